@@ -1,0 +1,13 @@
+// The hand-over of a text result into a buffer the caller owns.
+#pragma once
+
+#include "text/text_buffer.h"
+
+namespace tolvex {
+
+// Copies `text` and its NUL to *callerBuffer when those bytes are writable.
+// Otherwise writes nothing, sets neededSize to the byte count, records
+// error 103 and returns false.  `callerBuffer` itself must be valid.
+bool copyResultText(const TextBuffer &text, char **callerBuffer);
+
+}  // namespace tolvex

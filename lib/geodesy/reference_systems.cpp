@@ -1,0 +1,125 @@
+#include "geodesy/reference_systems.h"
+
+#include <cmath>
+
+namespace tolvex {
+
+bool ellipsoidOf(uint16_t refSys, Ellipsoid &ellipsoid) {
+    switch (refSys) {
+    case refSysDhdn90: ellipsoid = besselEllipsoid; return true;
+    case refSysEtrs89: ellipsoid = grs80Ellipsoid; return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+// Steps common to both set-ups; `b` receives the semi-minor axis, which only
+// the set-up itself needs.
+ErrorCode setUpConstants(uint16_t coordSys, uint16_t refSys, ProjectionConstants &k,
+                         double &firstCentralMeridian, double &b) {
+    switch (coordSys) {
+    case coordSysGaussKrueger:
+        k.stripWidth = 3.0;
+        k.scaleFactor = 1.0;
+        firstCentralMeridian = 3.0;
+        break;
+    case coordSysUtm:
+        k.stripWidth = 6.0;
+        k.scaleFactor = 0.9996;
+        firstCentralMeridian = -177.0;
+        break;
+    default:
+        return ErrorCode::invalidCoordinateSystem;
+    }
+    k.falseNorthing = 0.0;
+    k.falseEasting = 500000.0;
+
+    Ellipsoid ellipsoid{};
+    if (!ellipsoidOf(refSys, ellipsoid)) return ErrorCode::invalidReferenceSystem;
+    const double a = ellipsoid.semiMajorAxis;
+    b = ellipsoid.semiMinorAxis;
+    k.semiMajorAxis = a;
+    k.baseMeridian = firstCentralMeridian - k.stripWidth;
+
+    const double a2 = a * a;
+    const double b2 = b * b;
+    k.secondEccentricitySq = (a2 - b2) / b2;
+    k.firstEccentricitySq = (a2 - b2) / a2;
+    return ErrorCode::none;
+}
+
+// alpha = (1 + n^2/4) a / (1 + n), n the third flattening.
+double rectifyingRadius(double a, double b) {
+    const double n = thirdFlattening({a, b});
+    return (n * n * 0.25 + 1.0) * a / (n + 1.0);
+}
+
+}  // namespace
+
+double thirdFlattening(const Ellipsoid &e) {
+    return (e.semiMajorAxis - e.semiMinorAxis) / (e.semiMajorAxis + e.semiMinorAxis);
+}
+
+double polarRadiusOfCurvature(const Ellipsoid &e) {
+    const double a2 = e.semiMajorAxis * e.semiMajorAxis;
+    const double b2 = e.semiMinorAxis * e.semiMinorAxis;
+    return e.semiMajorAxis / std::sqrt(1.0 - (a2 - b2) / a2);
+}
+
+// The nestings below are the evaluation order the results are pinned to;
+// every division by a power of two is a multiplication by its exact
+// reciprocal.
+ErrorCode setUpForward(uint16_t coordSys, uint16_t refSys, ForwardParameters &p) {
+    double firstCentralMeridian = 0.0;
+    double b = 0.0;
+    const ErrorCode error = setUpConstants(coordSys, refSys, p.k, firstCentralMeridian, b);
+    if (error != ErrorCode::none) return error;
+    p.stripCount = 360.0 / p.k.stripWidth;
+
+    const double a = p.k.semiMajorAxis;
+    const double ep2 = p.k.secondEccentricitySq;
+    const double ep4 = ep2 * ep2;
+    const double ep6 = ep4 * ep2;
+    const double ep8 = ep6 * ep2;
+    const double c = polarRadiusOfCurvature({a, b});
+
+    p.beta0 = ((((11025.0 - 10828.125 * ep2) * (ep2 * 0.015625) - 175.0) * (ep2 * 0.25) + 45.0) *
+                   (ep2 * 0.0625) -
+               3.0) *
+              (ep2 * 0.25) * c;
+    p.beta2 = (((3675.0 - 4331.25 * ep2) * (ep2 * 0.00390625) - 14.583333333333334) * ep2 + 15.0) *
+              (ep4 * 0.03125) * c;
+    p.beta4 = (735.0 * ep2 - 746.5) * c * (ep6 * 0.00048828125);
+    p.beta6 = (315.0 - 866.25 * ep2) * (ep8 * 0.0009765625) * c;
+
+    p.k.rectifyingRadius = rectifyingRadius(a, b);
+    return ErrorCode::none;
+}
+
+ErrorCode setUpInverse(uint16_t coordSys, uint16_t refSys, InverseParameters &p) {
+    double firstCentralMeridian = 0.0;
+    double b = 0.0;
+    const ErrorCode error = setUpConstants(coordSys, refSys, p.k, firstCentralMeridian, b);
+    if (error != ErrorCode::none) return error;
+
+    const double ep2 = p.k.secondEccentricitySq;
+    const double ep4 = ep2 * ep2;
+    const double ep6 = ep4 * ep2;
+    const double ep8 = ep6 * ep2;
+
+    p.delta0 = ((((16384.0 * ep2 - 11025.0) * (ep2 * 0.015625) + 175.0) * (ep2 * 0.25) - 45.0) *
+                    (ep2 * 0.0625) +
+                3.0) *
+               (ep2 * 0.25);
+    p.delta2 = (((19413.0 - 170539.34166666667 * ep2) * (ep2 * 0.125) - 1477.0) * (ep2 * 0.03125) +
+                21.0) *
+               (ep4 * 0.03125);
+    p.delta4 = ((169183.60714285713 * ep2 - 17121.0) * (ep2 * 0.03125) + 151.0) * (ep6 / 192.0);
+    p.delta6 = (1097.0 - 12207.914285714285 * ep2) * (ep8 * 0.0009765625);
+
+    p.k.rectifyingRadius = rectifyingRadius(p.k.semiMajorAxis, b);
+    return ErrorCode::none;
+}
+
+}  // namespace tolvex

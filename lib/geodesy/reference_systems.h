@@ -1,0 +1,74 @@
+// Reference systems, strip systems, and the set-up of the two projection
+// stages: everything that depends only on the system numbers is computed
+// here once and kept in a plain struct for the per-point code.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/error_code.h"
+
+namespace tolvex {
+
+// Coordinate-system numbers of the interface.
+constexpr uint16_t coordSysGaussKrueger = 2;
+constexpr uint16_t coordSysUtm = 3;
+constexpr uint16_t coordSysGeographic = 6;
+
+// Reference-system numbers of the interface.
+constexpr uint16_t refSysWgs84 = 10;  // handled as ETRS89
+constexpr uint16_t refSysDhdn90 = 162;
+constexpr uint16_t refSysEtrs89 = 163;
+
+// Degrees per radian: the double nearest 180/pi.  Angles become radians by
+// dividing by it; pi itself is never used.
+constexpr double degreesPerRadian = 57.29577951308232;
+
+struct Ellipsoid {
+    double semiMajorAxis;  // a, metres
+    double semiMinorAxis;  // b, metres
+};
+
+constexpr Ellipsoid besselEllipsoid{6377397.155, 6356078.96282};
+constexpr Ellipsoid grs80Ellipsoid{6378137.0, 6356752.3141403};
+
+// The ellipsoid of reference system 162 or 163; false for any other number.
+bool ellipsoidOf(uint16_t refSys, Ellipsoid &ellipsoid);
+
+// Strip-system and ellipsoid constants shared by both stages.
+struct ProjectionConstants {
+    double stripWidth;          // w, degrees
+    double scaleFactor;         // m0
+    double falseNorthing;       // metres
+    double falseEasting;        // metres
+    double semiMajorAxis;       // a, metres
+    double baseMeridian;        // lambda_B, degrees: central meridian of strip 0
+    double secondEccentricitySq;  // e'^2
+    double firstEccentricitySq;   // e^2
+    double rectifyingRadius;    // alpha, metres (series in n truncated after n^2)
+};
+
+// Geographic to grid.
+struct ForwardParameters {
+    ProjectionConstants k;
+    double stripCount;  // S = 360 / w
+    double beta0, beta2, beta4, beta6;  // meridian-arc coefficients, metres
+};
+
+// Grid to geographic.
+struct InverseParameters {
+    ProjectionConstants k;
+    double delta0, delta2, delta4, delta6;  // footpoint-latitude coefficients
+};
+
+// Derived quantities used only during set-up.
+double thirdFlattening(const Ellipsoid &ellipsoid);            // n = (a - b) / (a + b)
+double polarRadiusOfCurvature(const Ellipsoid &ellipsoid);     // c = a / sqrt(1 - e^2), metres
+
+// Set-up of either stage.  ErrorCode::invalidCoordinateSystem for a
+// coordinate system other than 2 or 3 (the set is then unchanged),
+// ErrorCode::invalidReferenceSystem for a reference system other than 162 or
+// 163 (width, scale and false origin are then already overwritten).
+ErrorCode setUpForward(uint16_t coordSys, uint16_t refSys, ForwardParameters &params);
+ErrorCode setUpInverse(uint16_t coordSys, uint16_t refSys, InverseParameters &params);
+
+}  // namespace tolvex

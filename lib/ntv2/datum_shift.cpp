@@ -1,0 +1,20 @@
+#include "ntv2/datum_shift.h"
+
+#include "geodesy/reference_systems.h"
+#include "ntv2/grid_file.h"
+
+namespace tolvex {
+
+ErrorCode setUpDatumShift(const GridFile &grid, uint16_t refSysS, uint16_t refSysT,
+                          bool &shiftForward) {
+    Ellipsoid source{}, target{};
+    if (!ellipsoidOf(refSysS, source) || !ellipsoidOf(refSysT, target))
+        return ErrorCode::invalidReferenceSystem;
+    shiftForward = refSysS < refSysT;
+    if (grid.subGridCount() == 0) return ErrorCode::gridNotInitialised;
+    return ErrorCode::gridMismatch;
+}
+
+ErrorCode shiftDatum(GridFile &, bool, CoordPair &) { return ErrorCode::gridNotInitialised; }
+
+}  // namespace tolvex

@@ -1,0 +1,23 @@
+// ParameterCache: the four system numbers of the last transformation.  While
+// a call names the same four numbers (and static use is on), the stages
+// reuse the set-up they kept instead of recomputing it.
+#pragma once
+
+#include <cstdint>
+
+namespace tolvex {
+
+struct ParameterCache {
+    uint16_t lastCoordSysS = 0;
+    uint16_t lastCoordSysT = 0;
+    uint16_t lastRefSysS = 0;  // after the mapping of WGS84 to ETRS89
+    uint16_t lastRefSysT = 0;
+    // Set by each call before its stages run: true makes every stage of the
+    // call run its set-up.
+    bool recompute = true;
+
+    // Forgetting the key makes the next call recompute every set-up.
+    void forget() { lastCoordSysS = lastCoordSysT = lastRefSysS = lastRefSysT = 0; }
+};
+
+}  // namespace tolvex
