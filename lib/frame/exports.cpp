@@ -96,6 +96,10 @@ TOLVEX_API int32_t TOLVEX_CALL setntvbinaryfile(const char *path) {
             recordError(error);
             return false;
         }
+        // The next transformation runs its set-up again, and with it the
+        // check of the new grid's ellipsoids.
+        libraryState.parameterCache.lastCoordSysS = 0;
+        libraryState.parameterCache.lastCoordSysT = 0;
         return true;
     });
 }

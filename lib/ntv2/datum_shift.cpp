@@ -12,9 +12,11 @@ ErrorCode setUpDatumShift(const GridFile &grid, uint16_t refSysS, uint16_t refSy
         return ErrorCode::invalidReferenceSystem;
     shiftForward = refSysS < refSysT;
     if (grid.subGridCount() == 0) return ErrorCode::gridNotInitialised;
-    return ErrorCode::gridMismatch;
+    return grid.checkEllipsoids(source, target, shiftForward);
 }
 
-ErrorCode shiftDatum(GridFile &, bool, CoordPair &) { return ErrorCode::gridNotInitialised; }
+ErrorCode shiftDatum(GridFile &grid, bool shiftForward, CoordPair &point) {
+    return grid.shiftPoint(point, shiftForward);
+}
 
 }  // namespace tolvex
