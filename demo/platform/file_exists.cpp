@@ -1,0 +1,12 @@
+#include "platform/file_exists.h"
+
+#include <sys/stat.h>
+
+namespace tolvex::demo {
+
+bool fileExists(const std::string &path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+}  // namespace tolvex::demo

@@ -1,0 +1,12 @@
+// Where the program's own executable lies.
+#pragma once
+
+#include <string>
+
+namespace tolvex::demo {
+
+// The directory of the running executable, ending with "/"; empty when the
+// system cannot tell.  The working directory plays no part.
+std::string programDirectory();
+
+}  // namespace tolvex::demo
