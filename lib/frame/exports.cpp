@@ -72,12 +72,8 @@ TOLVEX_API int32_t TOLVEX_CALL coordtransbeta(double nCoordXS, double nCoordYS,
     const TransformRequest request{nCoordXS,  nCoordYS, nCoordSysS, nRefSysS,
                                    nStripS,   lNoStripS != 0, nCoordSysT, nRefSysT,
                                    nStripT,   lNoStripT != 0};
-    return framed([&] {
-        if (transformCoordinate(request, nCoordXT, nCoordYT)) return true;
-        *nCoordXT = 0.0;
-        *nCoordYT = 0.0;
-        return false;
-    });
+    // The pipeline writes the zeros of a failure itself.
+    return framed([&] { return transformCoordinate(request, nCoordXT, nCoordYT); });
 }
 
 TOLVEX_API int32_t TOLVEX_CALL setntvbinaryfile(const char *path) {

@@ -26,6 +26,11 @@ uint16_t mapReferenceSystem(uint16_t refSys) {
     return refSys == refSysWgs84 ? refSysEtrs89 : refSys;
 }
 
+// x - x is zero for every finite x and NaN for an infinity or NaN.  Unlike
+// std::isfinite it needs no constant, which the per-point path would have to
+// reload after every stage call.
+bool isFiniteValue(double x) { return x - x == 0.0; }
+
 bool fail(ErrorCode code, double *xT, double *yT) {
     recordError(code);
     *xT = 0.0;
@@ -50,18 +55,24 @@ bool transformCoordinate(const TransformRequest &r, double *xT, double *yT) {
         return fail(ErrorCode::gridNotInitialised, xT, yT);
 
     ParameterCache &cache = state.parameterCache;
-    cache.recompute = state.alwaysRecompute || r.coordSysS != cache.lastCoordSysS ||
-                      r.coordSysT != cache.lastCoordSysT || refSysS != cache.lastRefSysS ||
-                      refSysT != cache.lastRefSysT;
-    cache.lastCoordSysS = r.coordSysS;
-    cache.lastCoordSysT = r.coordSysT;
-    cache.lastRefSysS = refSysS;
-    cache.lastRefSysT = refSysT;
-    const bool recompute = cache.recompute;
+    const bool keyChanged = r.coordSysS != cache.lastCoordSysS ||
+                            r.coordSysT != cache.lastCoordSysT || refSysS != cache.lastRefSysS ||
+                            refSysT != cache.lastRefSysT;
+    // Runs of calls with the same systems are the common case; writing back
+    // an unchanged key cost them a dozen instructions per point.
+    if (keyChanged) [[unlikely]] {
+        cache.lastCoordSysS = r.coordSysS;
+        cache.lastCoordSysT = r.coordSysT;
+        cache.lastRefSysS = refSysS;
+        cache.lastRefSysT = refSysT;
+    }
+    // The stages below read the flag from the cache: a copy kept in a register
+    // would be saved and restored around each stage call.
+    cache.recompute = state.alwaysRecompute || keyChanged;
 
     if (isProjected(r.coordSysS)) {
         ErrorCode error = ErrorCode::none;
-        if (recompute) error = setUpInverse(r.coordSysS, refSysS, state.inverseParameters);
+        if (cache.recompute) error = setUpInverse(r.coordSysS, refSysS, state.inverseParameters);
         if (error == ErrorCode::none)
             error = projectInverse(state.inverseParameters, r.stripS, r.noStripS, point);
         if (error != ErrorCode::none) return fail(error, xT, yT);
@@ -69,14 +80,15 @@ bool transformCoordinate(const TransformRequest &r, double *xT, double *yT) {
 
     if (datumShift) {
         ErrorCode error = ErrorCode::none;
-        if (recompute) error = setUpDatumShift(*state.gridFile, refSysS, refSysT, state.shiftForward);
+        if (cache.recompute)
+            error = setUpDatumShift(*state.gridFile, refSysS, refSysT, state.shiftForward);
         if (error == ErrorCode::none) error = shiftDatum(*state.gridFile, state.shiftForward, point);
         if (error != ErrorCode::none) return fail(error, xT, yT);
     }
 
     if (isProjected(r.coordSysT)) {
         ErrorCode error = ErrorCode::none;
-        if (recompute) error = setUpForward(r.coordSysT, refSysT, state.forwardParameters);
+        if (cache.recompute) error = setUpForward(r.coordSysT, refSysT, state.forwardParameters);
         if (error == ErrorCode::none)
             error = projectForward(state.forwardParameters, r.stripT, r.noStripT, point);
         if (error != ErrorCode::none) return fail(error, xT, yT);
@@ -92,7 +104,7 @@ bool transformCoordinate(const TransformRequest &r, double *xT, double *yT) {
     // Finite but absurd input (a latitude at the pole, an easting thousands
     // of kilometres from its meridian) can drive the series to infinity or
     // NaN; that is no result.
-    if (!std::isfinite(point.x) || !std::isfinite(point.y))
+    if (!isFiniteValue(point.x) || !isFiniteValue(point.y))
         return fail(ErrorCode::invalidCoordinates, xT, yT);
 
     *xT = point.x;
