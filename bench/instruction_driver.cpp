@@ -1,0 +1,63 @@
+// Transforms N points of the main path one way, for an instruction count
+// under callgrind.  The counts of two runs with different N, subtracted,
+// give the instructions per point without the set-up.
+//
+//   instruction_driver library|stages|proj N
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "sample_points.h"
+#include "transform_paths.h"
+
+namespace tolvex::bench {
+namespace {
+
+template <typename Path>
+int transformPoints(Path &path, long count) {
+    const std::vector<CoordPair> points = gaussKruegerStrip3Points();
+    double sum = 0.0;
+    for (long i = 0; i < count; ++i) {
+        CoordPair result;
+        if (!path.transform(points[static_cast<std::size_t>(i) % points.size()], result)) {
+            std::fprintf(stderr, "instruction_driver: point %ld fails\n", i);
+            return 1;
+        }
+        sum += result.x;
+    }
+    // Printing the sum keeps the compiler from dropping the work.
+    std::printf("%.3f\n", sum);
+    return 0;
+}
+
+int run(const char *pathName, long count) {
+    if (std::strcmp(pathName, "library") == 0) {
+        LibraryPath path(gaussKruegerToUtm, beta2007Grid, true);
+        return transformPoints(path, count);
+    }
+    if (std::strcmp(pathName, "stages") == 0) {
+        StagePath path(beta2007Grid);
+        return transformPoints(path, count);
+    }
+    if (std::strcmp(pathName, "proj") == 0) {
+        ProjPath path;
+        return transformPoints(path, count);
+    }
+    std::fprintf(stderr, "usage: instruction_driver library|stages|proj N\n");
+    return 2;
+}
+
+}  // namespace
+}  // namespace tolvex::bench
+
+int main(int argc, char **argv) {
+    if (argc != 3) return tolvex::bench::run("", 0);
+    try {
+        return tolvex::bench::run(argv[1], std::atol(argv[2]));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "instruction_driver: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,96 @@
+// The transformations the benchmarks time and the instruction counts run,
+// each set up once and then called per point:
+//   LibraryPath  coordtransbeta as a caller binds it: the shared library,
+//                reached through its exported symbols;
+//   StagePath    the library's own stages called directly (inverse
+//                projection, datum shift, forward projection), no frame;
+//   ProjPath     PROJ's proj_trans on the same transformation.
+// The main path is Gauss-Krueger strip 3 on DHDN90 to UTM on ETRS89.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "geodesy/coord_pair.h"
+#include "geodesy/reference_systems.h"
+#include "ntv2/grid_file.h"
+
+typedef struct pj_ctx PJ_CONTEXT;
+typedef struct PJconsts PJ;
+
+namespace tolvex::bench {
+
+// The BeTA2007 grid as the system installs it.
+inline const std::string beta2007Grid = BETA2007_GRID;
+
+// The arguments of coordtransbeta besides the coordinates.
+struct Systems {
+    uint16_t coordSysS, refSysS, stripS;
+    int32_t noStripS;
+    uint16_t coordSysT, refSysT, stripT;
+    int32_t noStripT;
+};
+
+inline constexpr Systems gaussKruegerToUtm{coordSysGaussKrueger, refSysDhdn90, 0, 0,
+                                           coordSysUtm,          refSysEtrs89, 0, 0};
+inline constexpr Systems wgs84ToUtm{coordSysGeographic, refSysWgs84,  0, 0,
+                                    coordSysUtm,        refSysEtrs89, 0, 0};
+
+class LibraryPath {
+public:
+    // Loads `gridPath` into the shared library (none when empty) and sets
+    // static use.  The library's state is process-wide: the path last
+    // constructed is the one that holds.  Throws std::runtime_error when the
+    // library cannot be bound or the grid not loaded.
+    LibraryPath(Systems systems, const std::string &gridPath, bool staticUse);
+
+    bool transform(const CoordPair &in, CoordPair &out) const {
+        return coordtransbeta_(in.x, in.y, systems_.coordSysS, systems_.refSysS, systems_.stripS,
+                               systems_.noStripS, &out.x, &out.y, systems_.coordSysT,
+                               systems_.refSysT, systems_.stripT, systems_.noStripT) == 1;
+    }
+
+private:
+    using CoordTransBeta = int32_t (*)(double, double, uint16_t, uint16_t, uint16_t, int32_t,
+                                       double *, double *, uint16_t, uint16_t, uint16_t, int32_t);
+    Systems systems_;
+    CoordTransBeta coordtransbeta_;
+};
+
+// The main path's stages, set up once, in the objects linked into this
+// program (their own grid, not the shared library's).
+class StagePath {
+public:
+    // Throws std::runtime_error when a set-up or the grid load fails.
+    explicit StagePath(const std::string &gridPath);
+
+    bool transform(const CoordPair &in, CoordPair &out);
+
+    bool gridOnFile() const { return grid_.nodesOnFile(); }
+
+private:
+    GridFile grid_;
+    InverseParameters inverse_{};
+    ForwardParameters forward_{};
+    bool shiftForward_ = false;
+};
+
+class ProjPath {
+public:
+    // The main path as one PROJ pipeline: inverse tmerc on Bessel, the
+    // BeTA2007 grid shift, UTM zone 32 on GRS80 (every sample point lies in
+    // zone 32).  Throws std::runtime_error when PROJ refuses it.
+    ProjPath();
+    ~ProjPath();
+    ProjPath(const ProjPath &) = delete;
+    ProjPath &operator=(const ProjPath &) = delete;
+
+    // Gives the easting with the zone number, like the library.
+    bool transform(const CoordPair &in, CoordPair &out) const;
+
+private:
+    PJ_CONTEXT *context_;
+    PJ *pipeline_;
+};
+
+}  // namespace tolvex::bench
