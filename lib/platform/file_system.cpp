@@ -1,3 +1,8 @@
+// 64-bit file offsets in 32-bit builds too: without them stat() and fopen()
+// refuse a file of 2 GiB or more outright, and the grid-file reader could not
+// tell it apart from a missing one.  Must come before any system header.
+#define _FILE_OFFSET_BITS 64
+
 #include "platform/file_system.h"
 
 #include <sys/stat.h>
