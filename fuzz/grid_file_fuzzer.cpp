@@ -38,6 +38,7 @@ struct Files {
 
 const Files &files() {
     static const Files paths = [] {
+        // In $TMPDIR, which scripts/fuzz points at a directory it removes afterwards.
         const char *directory = std::getenv("TMPDIR");
         const std::string stem = std::string(directory != nullptr ? directory : "/tmp") +
                                  "/tolvex-fuzz-" + std::to_string(getpid());
@@ -47,10 +48,6 @@ const Files &files() {
             180000.0, 183600.0, -39600.0, -36000.0, 1800.0, 1800.0,
             [](int row, int column) { return testing::NodeShift{1.0f + row, 2.0f - column}; }));
         testing::writeNtv2File(f.earlier, grid);
-        std::atexit([] {
-            std::remove(files().fuzzed.c_str());
-            std::remove(files().earlier.c_str());
-        });
         return f;
     }();
     return paths;
