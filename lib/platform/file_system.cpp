@@ -6,6 +6,7 @@
 #include "platform/file_system.h"
 
 #include <sys/stat.h>
+#include <cstdio>
 
 namespace tolvex {
 
@@ -15,7 +16,18 @@ bool pathExists(const char *path) {
     return stat(path, &info) == 0;
 }
 
-// POSIX streams take no locks against other readers or writers.
-std::FILE *openForSharedReading(const char *path) { return std::fopen(path, "rb"); }
+// POSIX streams take no locks against other readers or writers.  A directory
+// opens for reading here, unlike on other platforms; it is no grid file, so
+// it is refused at the open like anything else that cannot be read.
+std::FILE *openForSharedReading(const char *path) {
+    std::FILE *file = std::fopen(path, "rb");
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
 
 }  // namespace tolvex

@@ -102,6 +102,7 @@ std::function<std::string(const ScratchDirectory &)> cutAt(std::size_t size) {
 const FailedLoad failedLoads[] = {
     {"missing file", [](const ScratchDirectory &s) { return s.file("missing.gsb"); }, 19, true},
     {"empty path", [](const ScratchDirectory &) { return std::string(); }, 19, true},
+    {"a directory", [](const ScratchDirectory &s) { return s.file("."); }, 19, true},
     {"wrong key", changed([](Ntv2Grid &g) { g.numSrecKey = "NUM_SRED"; }), 20, true},
     {"cut inside the key", cutAt(20), 20, true},
     {"cut inside the axes (175 bytes)", cutAt(175), 20, true},
