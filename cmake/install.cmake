@@ -1,0 +1,47 @@
+# What `cmake --install` puts into a prefix: the library with its SONAME
+# links, the public header, a CMake package (find_package(Tolvex) gives
+# Tolvex::tolvex), a pkg-config file, and the demonstration program with the
+# grid beside it.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(tolvex_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tolvex)
+install(TARGETS tolvex EXPORT TolvexTargets
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/tolvex.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT TolvexTargets NAMESPACE Tolvex:: DESTINATION ${tolvex_package_dir})
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TolvexConfig.cmake.in
+  TolvexConfig.cmake INSTALL_DESTINATION ${tolvex_package_dir})
+# The version file also refuses a package of the other width.
+write_basic_package_version_file(TolvexConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/TolvexConfig.cmake
+  ${PROJECT_BINARY_DIR}/TolvexConfigVersion.cmake
+  DESTINATION ${tolvex_package_dir})
+
+# The .pc file finds the prefix from its own place, so that an install with
+# `cmake --install --prefix` elsewhere than the configured prefix still works.
+get_target_property(tolvex_library_name tolvex OUTPUT_NAME)
+file(RELATIVE_PATH tolvex_pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" tolvex_pc_to_prefix "${tolvex_pc_to_prefix}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tolvex.pc.in tolvex.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tolvex.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The demonstration program looks for its grid only beside itself.  Its
+# RPATH is final when linked and works in both trees (../lib from demo/ in
+# the build tree): neither a relink, which `cmake --install` cannot do, nor
+# an RPATH rewritten in place, whose padding would add an empty entry that
+# searches the working directory.
+if(TARGET tolvexdemo)
+  set(tolvex_demo_rpath "$ORIGIN" "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}" "$ORIGIN/../lib")
+  list(REMOVE_DUPLICATES tolvex_demo_rpath)
+  set_target_properties(tolvexdemo PROPERTIES
+    INSTALL_RPATH "${tolvex_demo_rpath}"
+    BUILD_WITH_INSTALL_RPATH ON)
+  install(TARGETS tolvexdemo)
+  install(FILES ${TOLVEX_DEMO_GRID} DESTINATION ${CMAKE_INSTALL_BINDIR}
+    RENAME BeTA2007.gsb)
+endif()
