@@ -1,0 +1,20 @@
+# Runs a program and fails unless it exits with 0 and prints exactly the
+# contents of EXPECTED on standard output.
+#   cmake -DEXPECTED=<file> -P expect_output.cmake -- <program> [args...]
+set(command "")
+set(after_dashes FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(after_dashes)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(after_dashes TRUE)
+  endif()
+endforeach()
+execute_process(COMMAND ${command} RESULT_VARIABLE status
+  OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+file(READ "${EXPECTED}" expected)
+if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
+  message(FATAL_ERROR "${command}\nexit status: ${status}\n"
+    "printed:\n${output}${errors}\nexpected:\n${expected}")
+endif()
