@@ -172,6 +172,7 @@ TEST(Projection, RoundTripsAcrossGermanyAndForcedStrips) {
                 for (double lat = 47.0; lat <= 55.5; lat += 0.41) {
                     const double natural = std::round((lon - fwd.k.baseMeridian) / w);
                     for (int offset = -3; offset <= 3; ++offset) {
+                        if (natural + offset < 1.0) continue;
                         const auto strip = static_cast<uint16_t>(natural + offset);
                         // Within 3 degrees of the meridian the series hold.
                         if (std::fabs(lon - (strip * w + fwd.k.baseMeridian)) > 3.0) continue;
