@@ -1,3 +1,5 @@
+// First form: a GridFile of its own per Grid.  Its per-point reads from the
+// file are not yet safe for several threads at once.
 #include "engine/grid.h"
 
 #include <new>
@@ -6,12 +8,16 @@
 
 namespace tolvex {
 
-ErrorCode Grid::load(const char *path, std::shared_ptr<const Grid> &grid) {
+ErrorCode Grid::load(const char *path, std::shared_ptr<const Grid> &grid, bool *pastOverview) {
+    if (pastOverview) *pastOverview = false;
     try {
         std::shared_ptr<Grid> loaded(new Grid());
         loaded->file_ = new GridFile();
         const ErrorCode error = loaded->file_->load(path ? path : "");
-        if (error != ErrorCode::none) return error;
+        if (error != ErrorCode::none) {
+            if (pastOverview) *pastOverview = error != ErrorCode::cannotOpenFile;
+            return error;
+        }
         grid = std::move(loaded);
         return ErrorCode::none;
     } catch (const std::bad_alloc &) {
@@ -20,5 +26,16 @@ ErrorCode Grid::load(const char *path, std::shared_ptr<const Grid> &grid) {
 }
 
 Grid::~Grid() { delete file_; }
+
+bool Grid::nodesOnFile() const { return file_->nodesOnFile(); }
+
+ErrorCode Grid::checkEllipsoids(const Ellipsoid &source, const Ellipsoid &target,
+                                bool forward) const {
+    return file_->checkEllipsoids(source, target, forward);
+}
+
+ErrorCode Grid::shiftPoint(CoordPair &point, bool forward) const {
+    return file_->shiftPoint(point, forward);
+}
 
 }  // namespace tolvex

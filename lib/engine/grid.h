@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "frame/error_code.h"
+#include "geodesy/coord_pair.h"
+#include "geodesy/reference_systems.h"
 
 namespace tolvex {
 
@@ -13,16 +15,34 @@ class GridFile;
 
 class Grid {
 public:
-    // Loads the NTv2 file at `path`.  Returns ErrorCode::none with `grid`
-    // set, or cannotOpenFile (19), readError (20) or outOfMemory (18) with
-    // `grid` untouched.  Never throws.
-    static ErrorCode load(const char *path, std::shared_ptr<const Grid> &grid);
+    // Loads the NTv2 file at `path` (null names nothing).  Returns
+    // ErrorCode::none with `grid` set, or cannotOpenFile (19), readError (20)
+    // or outOfMemory (18) with `grid` untouched.  `pastOverview`, when given,
+    // tells whether the failure came after the file's overview header was
+    // accepted (the exports then drop the grid they held).  Never throws.
+    static ErrorCode load(const char *path, std::shared_ptr<const Grid> &grid,
+                          bool *pastOverview = nullptr);
 
     ~Grid();
     Grid(const Grid &) = delete;
     Grid &operator=(const Grid &) = delete;
 
-    // The loaded file's tables and interpolation.
+    // Whether node shifts are served from the file rather than memory.
+    bool nodesOnFile() const;
+
+    // Whether the file's ellipsoids fit the source and target systems' axes
+    // in the direction given: none, or gridMismatch (25).
+    ErrorCode checkEllipsoids(const Ellipsoid &source, const Ellipsoid &target,
+                              bool forward) const;
+
+    // Shifts `point` (x longitude, y latitude, decimal degrees, east
+    // positive) in place: forward applies the interpolated shifts once,
+    // inverse inverts them in four evaluations.  Returns none, outsideGrid
+    // (24) or readError (20, a node record could not be read) with `point`
+    // untouched.  Safe to call from any number of threads at once.
+    ErrorCode shiftPoint(CoordPair &point, bool forward) const;
+
+    // The underlying file tables (first form of the engine only).
     GridFile &file() const { return *file_; }
 
 private:
