@@ -8,7 +8,6 @@
 
 #include "geodesy/tm_forward.h"
 #include "geodesy/tm_inverse.h"
-#include "ntv2/datum_shift.h"
 
 namespace tolvex::bench {
 
@@ -43,9 +42,11 @@ LibraryPath::LibraryPath(Systems systems, const std::string &gridPath, bool stat
 }
 
 StagePath::StagePath(const std::string &gridPath) {
-    if (grid_.load(gridPath.c_str()) != ErrorCode::none ||
+    shiftForward_ = refSysDhdn90 < refSysEtrs89;
+    if (Grid::load(gridPath.c_str(), grid_) != ErrorCode::none ||
         setUpInverse(coordSysGaussKrueger, refSysDhdn90, inverse_) != ErrorCode::none ||
-        setUpDatumShift(grid_, refSysDhdn90, refSysEtrs89, shiftForward_) != ErrorCode::none ||
+        grid_->checkEllipsoids(besselEllipsoid, grs80Ellipsoid, shiftForward_) !=
+            ErrorCode::none ||
         setUpForward(coordSysUtm, refSysEtrs89, forward_) != ErrorCode::none)
         throw std::runtime_error("the stages cannot be set up with " + gridPath);
 }
@@ -53,7 +54,7 @@ StagePath::StagePath(const std::string &gridPath) {
 bool StagePath::transform(const CoordPair &in, CoordPair &out) {
     CoordPair point = in;
     if (projectInverse(inverse_, 0, false, point) != ErrorCode::none) return false;
-    if (shiftDatum(grid_, shiftForward_, point) != ErrorCode::none) return false;
+    if (grid_->shiftPoint(point, shiftForward_) != ErrorCode::none) return false;
     if (projectForward(forward_, 0, false, point) != ErrorCode::none) return false;
     out = point;
     return true;

@@ -13,7 +13,10 @@
 
 #include "geodesy/coord_pair.h"
 #include "geodesy/reference_systems.h"
-#include "ntv2/grid_file.h"
+#include <memory>
+
+#include "engine/grid.h"
+#include "engine/transformer.h"
 
 typedef struct pj_ctx PJ_CONTEXT;
 typedef struct PJconsts PJ;
@@ -57,8 +60,8 @@ private:
     CoordTransBeta coordtransbeta_;
 };
 
-// The main path's stages, set up once, in the objects linked into this
-// program (their own grid, not the shared library's).
+// The main path's stages, set up once, in the engine linked into this
+// program (its own grid, not the shared library's).
 class StagePath {
 public:
     // Throws std::runtime_error when a set-up or the grid load fails.
@@ -66,10 +69,10 @@ public:
 
     bool transform(const CoordPair &in, CoordPair &out);
 
-    bool gridOnFile() const { return grid_.nodesOnFile(); }
+    bool gridOnFile() const { return grid_->nodesOnFile(); }
 
 private:
-    GridFile grid_;
+    std::shared_ptr<const Grid> grid_;
     InverseParameters inverse_{};
     ForwardParameters forward_{};
     bool shiftForward_ = false;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/grid.h"
 #include "frame/library_state.h"
 #include "ntv2/grid_file.h"
 #include "support/ntv2_writer.h"
@@ -69,9 +70,9 @@ void shiftBothWays(double longitude, double latitude) {
         double x = 0.0, y = 0.0;
         coordtransbeta(longitude, latitude, 6, forward ? 162 : 163, 0, 0, &x, &y, 6,
                        forward ? 163 : 162, 0, 0);
-        if (libraryState.gridFile != nullptr) {
+        if (const auto &grid = libraryState.transformer().grid()) {
             CoordPair point{longitude, latitude};
-            libraryState.gridFile->shiftPoint(point, forward);
+            grid->shiftPoint(point, forward);
         }
     }
 }
@@ -83,8 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const uint8_t options = data[0];
     const Files &paths = files();
 
-    delete libraryState.gridFile;
-    libraryState.gridFile = nullptr;
     resetLibraryState();
 
     if (options & loadEarlierGrid) setntvbinaryfile(paths.earlier.c_str());
@@ -92,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     setntvbinaryfile(paths.fuzzed.c_str());
 
     shiftBothWays(10.1, 50.25);
-    const GridFile *grid = libraryState.gridFile;
+    const auto &held = libraryState.transformer().grid();
+    const GridFile *grid = held ? &held->file() : nullptr;
     const uint32_t count = grid != nullptr ? grid->subGridCount() : 0;
     for (uint32_t k = 0; k < count && k < subGridsProbed; ++k) {
         // Arc-seconds positive west to degrees east.

@@ -1,55 +1,91 @@
-// First form of the engine: it runs the exports' pipeline on the
-// process-wide state under a lock of its own, lending it the Transformer's
-// grid for the call.  Correct and bit-identical, but serial.
 #include "engine/transformer.h"
 
-#include <mutex>
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include "engine/grid.h"
-#include "frame/library_state.h"
-#include "pipeline/coord_trans.h"
 
 namespace tolvex {
 
 namespace {
-std::mutex engineMutex;
+
+TransformRequest requestFor(const CoordinateSystem &source, const CoordinateSystem &target) {
+    return TransformRequest{0.0,           0.0,           source.coordSys, source.refSys,
+                            source.strip,  source.noStrip, target.coordSys, target.refSys,
+                            target.strip,  target.noStrip};
 }
 
-Transformer::Transformer(std::shared_ptr<const Grid> grid) : grid_(std::move(grid)) {}
+}  // namespace
 
-void Transformer::setGrid(std::shared_ptr<const Grid> grid) { grid_ = std::move(grid); }
+Transformer::Transformer(std::shared_ptr<const Grid> grid) {
+    if (grid) setGrid(std::move(grid));
+}
+
+void Transformer::setGrid(std::shared_ptr<const Grid> grid) {
+    grid_ = std::move(grid);
+    state_.grid = grid_.get();
+    state_.gridGiven = true;
+    state_.cache.forget();
+}
 
 ErrorCode Transformer::transform(const CoordinateSystem &source, const CoordinateSystem &target,
                                  double xS, double yS, double &xT, double &yT) {
-    uint16_t status = 0;
-    transform(source, target, 1, &xS, &yS, &xT, &yT, &status);
-    return static_cast<ErrorCode>(status);
+    TransformRequest request = requestFor(source, target);
+    request.xS = xS;
+    request.yS = yS;
+    CoordPair result;
+    const ErrorCode error = transformCoordinate(state_, request, result);
+    xT = result.x;
+    yT = result.y;
+    return error;
 }
 
 std::size_t Transformer::transform(const CoordinateSystem &source, const CoordinateSystem &target,
                                    std::size_t count, const double *xS, const double *yS,
                                    double *xT, double *yT, uint16_t *status) {
-    std::lock_guard<std::mutex> guard(engineMutex);
-    LibraryState saved = libraryState;
-    libraryState.gridFile = grid_ ? &grid_->file() : nullptr;
-    libraryState.parameterCache.forget();
-    libraryState.alwaysRecompute = false;
+    TransformRequest request = requestFor(source, target);
     std::size_t failed = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        libraryState.lastError = 0;
-        const TransformRequest request{xS[i],          yS[i],         source.coordSys,
-                                       source.refSys,  source.strip,  source.noStrip,
-                                       target.coordSys, target.refSys, target.strip,
-                                       target.noStrip};
-        double x = 0.0, y = 0.0;
-        const bool ok = transformCoordinate(request, &x, &y);
-        xT[i] = x;
-        yT[i] = y;
-        if (!ok) ++failed;
-        if (status) status[i] = ok ? 0 : libraryState.lastError;
+        request.xS = xS[i];
+        request.yS = yS[i];
+        CoordPair result;
+        const ErrorCode error = transformCoordinate(state_, request, result);
+        xT[i] = result.x;
+        yT[i] = result.y;
+        failed += error != ErrorCode::none;
+        if (status) status[i] = static_cast<uint16_t>(error);
     }
-    libraryState = saved;
     return failed;
+}
+
+std::size_t transformInParallel(const std::shared_ptr<const Grid> &grid,
+                                const CoordinateSystem &source, const CoordinateSystem &target,
+                                std::size_t count, const double *xS, const double *yS,
+                                double *xT, double *yT, uint16_t *status, unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    // Parts below a few thousand points cost more to hand out than they save.
+    constexpr std::size_t minimumPart = 4096;
+    threads = static_cast<unsigned>(
+        std::min<std::size_t>(threads, std::max<std::size_t>(1, count / minimumPart)));
+
+    std::vector<std::size_t> failed(threads, 0);
+    auto runPart = [&](unsigned part) {
+        const std::size_t first = count * part / threads;
+        const std::size_t last = count * (part + 1) / threads;
+        Transformer transformer(grid);
+        failed[part] = transformer.transform(source, target, last - first, xS + first, yS + first,
+                                             xT + first, yT + first,
+                                             status ? status + first : nullptr);
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    for (unsigned part = 1; part < threads; ++part) workers.emplace_back(runPart, part);
+    runPart(0);
+    for (std::thread &worker : workers) worker.join();
+    std::size_t total = 0;
+    for (std::size_t n : failed) total += n;
+    return total;
 }
 
 }  // namespace tolvex

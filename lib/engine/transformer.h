@@ -1,6 +1,7 @@
 // Transformer: a reentrant transformation engine.  Each Transformer keeps
 // its own parameter cache and set-ups, so several threads each with their
 // own Transformer run without a lock; the Grid they share is read-only.
+// One Transformer must not be used by two threads at once.
 //
 // Results are bit-identical to coordtransbeta() for the same numbers.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include "engine/coordinate_system.h"
 #include "frame/error_code.h"
+#include "pipeline/coord_trans.h"
 
 namespace tolvex {
 
@@ -21,9 +23,18 @@ public:
     // `grid` may be null: datum shifts then fail with gridNotInitialised (23).
     explicit Transformer(std::shared_ptr<const Grid> grid = nullptr);
 
-    // Replaces the grid; the next point runs every set-up again.
+    // Replaces the grid (null: none); the next point runs every set-up
+    // again, and with it the new grid's ellipsoid check.
     void setGrid(std::shared_ptr<const Grid> grid);
     const std::shared_ptr<const Grid> &grid() const { return grid_; }
+
+    // Static use off (true): every point runs every set-up, as
+    // setstaticuse(0) asks of the exports.  Results are the same either way.
+    void setAlwaysRecompute(bool alwaysRecompute) { state_.alwaysRecompute = alwaysRecompute; }
+    bool alwaysRecompute() const { return state_.alwaysRecompute; }
+
+    // Forgets the kept set-ups: the next point runs every set-up again.
+    void forgetSetUps() { state_.cache.forget(); }
 
     // One point, as coordtransbeta(): x and y in metres (easting with its
     // strip number as the system says) or decimal degrees (longitude
@@ -32,16 +43,35 @@ public:
     ErrorCode transform(const CoordinateSystem &source, const CoordinateSystem &target,
                         double xS, double yS, double &xT, double &yT);
 
+    // The same in coordtransbeta()'s own numbers.
+    ErrorCode transform(const TransformRequest &request, CoordPair &result) {
+        return transformCoordinate(state_, request, result);
+    }
+
     // `count` points from xS, yS into xT, yT (which may be xS, yS).  status
     // (may be null) receives each point's ErrorCode as a number, 0 for
     // success; a failed point gets 0.0 and 0.0.  Returns the number of
-    // failed points.
+    // failed points.  Each point's result is the one transform() gives.
     std::size_t transform(const CoordinateSystem &source, const CoordinateSystem &target,
                           std::size_t count, const double *xS, const double *yS, double *xT,
                           double *yT, uint16_t *status);
 
+    // The parameter cache, for the exports' tests.
+    const ParameterCache &parameterCache() const { return state_.cache; }
+
 private:
     std::shared_ptr<const Grid> grid_;
+    PipelineState state_;
 };
+
+// Transforms `count` points as Transformer::transform does, split into
+// `threads` contiguous parts, each run by its own Transformer on `grid` in
+// its own thread (the calling thread takes the first part).  `threads` 0
+// means one per hardware thread.  Returns the number of failed points.
+std::size_t transformInParallel(const std::shared_ptr<const Grid> &grid,
+                                const CoordinateSystem &source, const CoordinateSystem &target,
+                                std::size_t count, const double *xS, const double *yS,
+                                double *xT, double *yT, uint16_t *status,
+                                unsigned threads = 0);
 
 }  // namespace tolvex

@@ -5,11 +5,11 @@
 
 #include <new>
 
+#include "engine/grid.h"
 #include "frame/error_text.h"
 #include "frame/library_state.h"
 #include "frame/result_text.h"
-#include "ntv2/grid_file.h"
-#include "pipeline/coord_trans.h"
+#include "platform/load_hooks.h"
 #include "text/text_buffer.h"
 
 namespace tolvex {
@@ -72,31 +72,45 @@ TOLVEX_API int32_t TOLVEX_CALL coordtransbeta(double nCoordXS, double nCoordYS,
     const TransformRequest request{nCoordXS,  nCoordYS, nCoordSysS, nRefSysS,
                                    nStripS,   lNoStripS != 0, nCoordSysT, nRefSysT,
                                    nStripT,   lNoStripT != 0};
-    // The pipeline writes the zeros of a failure itself.
-    return framed([&] { return transformCoordinate(request, nCoordXT, nCoordYT); });
+    return framed([&] {
+        CoordPair result;
+        const ErrorCode error = libraryState.transformer().transform(request, result);
+        // A failure writes the zeros the pipeline gave.
+        *nCoordXT = result.x;
+        *nCoordYT = result.y;
+        if (error == ErrorCode::none) [[likely]]
+            return true;
+        recordError(error);
+        return false;
+    });
 }
 
 TOLVEX_API int32_t TOLVEX_CALL setntvbinaryfile(const char *path) {
     // A null path names nothing, like an empty one.
     const TextBuffer pathCopy(path ? path : "");
     return framed([&] {
-        if (libraryState.gridFile == nullptr) {
-            libraryState.gridFile = new (std::nothrow) GridFile();
-            if (libraryState.gridFile == nullptr) {
-                recordError(ErrorCode::outOfMemory);
-                return false;
-            }
+        // From here on the grid must outlive any thread still inside a call
+        // when the process exits.
+        keepStateAtProcessExit();
+        Transformer &transformer = libraryState.transformer();
+        std::shared_ptr<const Grid> loaded;
+        bool pastOverview = false;
+        const ErrorCode error = Grid::load(pathCopy.text(), loaded, &pastOverview);
+        if (error == ErrorCode::none) {
+            // Forgets the cache whatever numbers the last call used: the new
+            // grid's ellipsoids are checked before its first use.
+            transformer.setGrid(std::move(loaded));
+            return true;
         }
-        const ErrorCode error = libraryState.gridFile->load(pathCopy.text());
-        if (error != ErrorCode::none) {
-            recordError(error);
-            return false;
-        }
-        // The next transformation runs its set-up again, and with it the
-        // check of the new grid's ellipsoids.
-        libraryState.parameterCache.lastCoordSysS = 0;
-        libraryState.parameterCache.lastCoordSysT = 0;
-        return true;
+        // An earlier grid stays only when it is held in memory and the new
+        // file failed before its overview header was accepted.
+        const std::shared_ptr<const Grid> &held = transformer.grid();
+        const bool keep = held && !pastOverview && !held->nodesOnFile();
+        // Even the first call, failing, leaves a grid slot: later datum
+        // shifts then report 23 in the datum stage's turn.
+        if (!keep) transformer.setGrid(nullptr);
+        recordError(error);
+        return false;
     });
 }
 
@@ -127,13 +141,16 @@ TOLVEX_API int32_t TOLVEX_CALL geterrorcode(char **pszText) {
 
 // Takes no lock: it switches whether the others take one.
 TOLVEX_API int32_t TOLVEX_CALL setmultithreading(int32_t lMultithreading) {
+    // Threads that may be inside a call when the process exits need the
+    // state and the lock to stay.
+    if (lMultithreading != 0) keepStateAtProcessExit();
     libraryState.multithreading = lMultithreading != 0;
     return 1;
 }
 
 TOLVEX_API int32_t TOLVEX_CALL setstaticuse(int32_t lStaticUse) {
     return framed([&] {
-        libraryState.alwaysRecompute = lStaticUse == 0;
+        libraryState.transformer().setAlwaysRecompute(lStaticUse == 0);
         return true;
     });
 }

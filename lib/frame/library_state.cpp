@@ -6,13 +6,16 @@ constinit LibraryState libraryState;
 
 void recordError(ErrorCode code) {
     libraryState.lastError = static_cast<uint16_t>(code);
-    libraryState.parameterCache.forget();
+    libraryState.transformer().forgetSetUps();
 }
 
 void resetLibraryState() {
-    LibraryLock lock = libraryState.lock;
-    libraryState = LibraryState{};
-    libraryState.lock = lock;
+    libraryState.lastError = 0;
+    libraryState.neededSize = 0;
+    libraryState.multithreading = false;
+    libraryState.engine.create();
 }
+
+void releaseLibraryState() { libraryState.engine.destroy(); }
 
 }  // namespace tolvex

@@ -1,30 +1,52 @@
-// LibraryState: the one process-wide set of library variables, and the only
-// way errors are recorded.
+// LibraryState: the one process-wide set of library variables behind the
+// exports, and the only way the exports record errors.  The transformation
+// state itself is one Transformer; the exports add the lock, the
+// multithreading switch and the lastError protocol around it.
 #pragma once
 
 #include <cstdint>
+#include <new>
 
+#include "engine/transformer.h"
 #include "frame/error_code.h"
-#include "geodesy/reference_systems.h"
-#include "pipeline/parameter_cache.h"
 #include "platform/library_lock.h"
 
 namespace tolvex {
 
-class GridFile;
+// The exports' Transformer, in storage of its own: as a plain member its
+// destructor would be registered to run at process exit and free the grid
+// under threads still inside a call.  It is created at attach and destroyed
+// only when the library is unloaded from a running process.
+class FrameTransformer {
+public:
+    constexpr FrameTransformer() = default;
+    FrameTransformer(const FrameTransformer &) = delete;
+    FrameTransformer &operator=(const FrameTransformer &) = delete;
+
+    void create() {
+        destroy();
+        new (storage_) Transformer();
+        live_ = true;
+    }
+    void destroy() {
+        if (live_) get().~Transformer();
+        live_ = false;
+    }
+    Transformer &get() { return *std::launder(reinterpret_cast<Transformer *>(storage_)); }
+
+private:
+    alignas(Transformer) unsigned char storage_[sizeof(Transformer)]{};
+    bool live_ = false;
+};
 
 struct LibraryState {
-    uint16_t lastError = 0;        // ErrorCode of the last recorded error; 0 none
-    uint16_t neededSize = 0;       // bytes the last failed result-text copy needed
-    bool multithreading = false;   // whether the exports take `lock`
-    bool alwaysRecompute = false;  // static use switched off
-    ParameterCache parameterCache;
-    // The stages' kept set-ups, valid for the systems parameterCache names.
-    ForwardParameters forwardParameters{};
-    InverseParameters inverseParameters{};
-    bool shiftForward = false;     // datum shift from the lower to the higher system number
-    GridFile *gridFile = nullptr;  // created by the first setntvbinaryfile()
+    uint16_t lastError = 0;       // ErrorCode of the last recorded error; 0 none
+    uint16_t neededSize = 0;      // bytes the last failed result-text copy needed
+    bool multithreading = false;  // whether the exports take `lock`
+    FrameTransformer engine;      // its grid is the one setntvbinaryfile() loaded
     LibraryLock lock;
+
+    Transformer &transformer() { return engine.get(); }
 };
 
 extern LibraryState libraryState;
@@ -33,7 +55,11 @@ extern LibraryState libraryState;
 // so that the next transformation recomputes its set-up.
 void recordError(ErrorCode code);
 
-// Every field but the lock back to its value after load.
+// Every field but the lock back to its value after load: no grid, no
+// cache, multithreading and static use as a fresh process has them.
 void resetLibraryState();
+
+// Releases the grid and the Transformer (closing the grid's file).
+void releaseLibraryState();
 
 }  // namespace tolvex

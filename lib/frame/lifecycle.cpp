@@ -1,7 +1,6 @@
 #include "frame/lifecycle.h"
 
 #include "frame/library_state.h"
-#include "ntv2/grid_file.h"
 
 namespace tolvex {
 
@@ -9,10 +8,7 @@ void libraryLoaded() { libraryState.lock.create(); }
 
 void processAttached() { resetLibraryState(); }
 
-void processDetached() {
-    delete libraryState.gridFile;  // closes the file and frees the tables
-    libraryState.gridFile = nullptr;
-}
+void processDetached() { releaseLibraryState(); }  // closes the grid's file, frees its tables
 
 void libraryUnloaded() { libraryState.lock.destroy(); }
 

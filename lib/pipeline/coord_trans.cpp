@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include "frame/library_state.h"
-#include "geodesy/coord_pair.h"
+#include "engine/grid.h"
 #include "geodesy/tm_forward.h"
 #include "geodesy/tm_inverse.h"
-#include "ntv2/datum_shift.h"
 
 namespace tolvex {
 
@@ -31,31 +29,45 @@ uint16_t mapReferenceSystem(uint16_t refSys) {
 // reload after every stage call.
 bool isFiniteValue(double x) { return x - x == 0.0; }
 
-bool fail(ErrorCode code, double *xT, double *yT) {
-    recordError(code);
-    *xT = 0.0;
-    *yT = 0.0;
-    return false;
+ErrorCode fail(ParameterCache &cache, ErrorCode code, CoordPair &result) {
+    cache.forget();
+    result = CoordPair{0.0, 0.0};
+    return code;
+}
+
+// Set-up of the datum stage: checks both reference systems
+// (invalidReferenceSystem, 9), chooses the direction (from the lower to the
+// higher number is forward), and checks that a grid is held
+// (gridNotInitialised, 23) whose ellipsoids fit the two systems
+// (gridMismatch, 25).
+ErrorCode setUpDatumShift(const Grid *grid, uint16_t refSysS, uint16_t refSysT,
+                          bool &shiftForward) {
+    Ellipsoid source{}, target{};
+    if (!ellipsoidOf(refSysS, source) || !ellipsoidOf(refSysT, target))
+        return ErrorCode::invalidReferenceSystem;
+    shiftForward = refSysS < refSysT;
+    if (grid == nullptr) return ErrorCode::gridNotInitialised;
+    return grid->checkEllipsoids(source, target, shiftForward);
 }
 
 }  // namespace
 
-bool transformCoordinate(const TransformRequest &r, double *xT, double *yT) {
-    LibraryState &state = libraryState;
+ErrorCode transformCoordinate(PipelineState &state, const TransformRequest &r,
+                              CoordPair &result) {
     CoordPair point{r.xS, r.yS};
+    ParameterCache &cache = state.cache;
 
     // NaN would pass the comparisons below and come back as a "result".
     if (!std::isfinite(r.xS) || !std::isfinite(r.yS) || r.xS > maxSourceX || r.yS > maxSourceY)
-        return fail(ErrorCode::invalidCoordinates, xT, yT);
+        return fail(cache, ErrorCode::invalidCoordinates, result);
 
     const uint16_t refSysS = mapReferenceSystem(r.refSysS);
     const uint16_t refSysT = mapReferenceSystem(r.refSysT);
     const bool datumShift = refSysS != refSysT;
-    if (datumShift && state.gridFile == nullptr)
-        return fail(ErrorCode::gridNotInitialised, xT, yT);
+    if (datumShift && !state.gridGiven)
+        return fail(cache, ErrorCode::gridNotInitialised, result);
 
-    ParameterCache &cache = state.parameterCache;
-    const bool keyChanged = r.coordSysS != cache.lastCoordSysS ||
+    const bool keyChanged = cache.forgotten || r.coordSysS != cache.lastCoordSysS ||
                             r.coordSysT != cache.lastCoordSysT || refSysS != cache.lastRefSysS ||
                             refSysT != cache.lastRefSysT;
     // Runs of calls with the same systems are the common case; writing back
@@ -65,6 +77,7 @@ bool transformCoordinate(const TransformRequest &r, double *xT, double *yT) {
         cache.lastCoordSysT = r.coordSysT;
         cache.lastRefSysS = refSysS;
         cache.lastRefSysT = refSysT;
+        cache.forgotten = false;
     }
     // The stages below read the flag from the cache: a copy kept in a register
     // would be saved and restored around each stage call.
@@ -75,15 +88,15 @@ bool transformCoordinate(const TransformRequest &r, double *xT, double *yT) {
         if (cache.recompute) error = setUpInverse(r.coordSysS, refSysS, state.inverseParameters);
         if (error == ErrorCode::none)
             error = projectInverse(state.inverseParameters, r.stripS, r.noStripS, point);
-        if (error != ErrorCode::none) return fail(error, xT, yT);
+        if (error != ErrorCode::none) return fail(cache, error, result);
     }
 
     if (datumShift) {
         ErrorCode error = ErrorCode::none;
         if (cache.recompute)
-            error = setUpDatumShift(*state.gridFile, refSysS, refSysT, state.shiftForward);
-        if (error == ErrorCode::none) error = shiftDatum(*state.gridFile, state.shiftForward, point);
-        if (error != ErrorCode::none) return fail(error, xT, yT);
+            error = setUpDatumShift(state.grid, refSysS, refSysT, state.shiftForward);
+        if (error == ErrorCode::none) error = state.grid->shiftPoint(point, state.shiftForward);
+        if (error != ErrorCode::none) return fail(cache, error, result);
     }
 
     if (isProjected(r.coordSysT)) {
@@ -91,7 +104,7 @@ bool transformCoordinate(const TransformRequest &r, double *xT, double *yT) {
         if (cache.recompute) error = setUpForward(r.coordSysT, refSysT, state.forwardParameters);
         if (error == ErrorCode::none)
             error = projectForward(state.forwardParameters, r.stripT, r.noStripT, point);
-        if (error != ErrorCode::none) return fail(error, xT, yT);
+        if (error != ErrorCode::none) return fail(cache, error, result);
     }
 
     // Snap back the round-off of a round trip within one system; a change of
@@ -105,11 +118,10 @@ bool transformCoordinate(const TransformRequest &r, double *xT, double *yT) {
     // of kilometres from its meridian) can drive the series to infinity or
     // NaN; that is no result.
     if (!isFiniteValue(point.x) || !isFiniteValue(point.y))
-        return fail(ErrorCode::invalidCoordinates, xT, yT);
+        return fail(cache, ErrorCode::invalidCoordinates, result);
 
-    *xT = point.x;
-    *yT = point.y;
-    return true;
+    result = point;
+    return ErrorCode::none;
 }
 
 }  // namespace tolvex

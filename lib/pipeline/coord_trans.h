@@ -1,11 +1,18 @@
-// The transformation pipeline behind coordtransbeta(): input checks, the
-// parameter cache, and the three stages in their fixed order (inverse
-// projection, datum shift, forward projection).
+// The transformation pipeline behind coordtransbeta() and the Transformer:
+// input checks, the parameter cache, and the three stages in their fixed
+// order (inverse projection, datum shift, forward projection).
 #pragma once
 
 #include <cstdint>
 
+#include "frame/error_code.h"
+#include "geodesy/coord_pair.h"
+#include "geodesy/reference_systems.h"
+#include "pipeline/parameter_cache.h"
+
 namespace tolvex {
+
+class Grid;
 
 struct TransformRequest {
     double xS, yS;
@@ -15,9 +22,28 @@ struct TransformRequest {
     bool noStripT;
 };
 
-// Runs one transformation on the process-wide state.  On success writes the
-// result to *xT and *yT and returns true; on failure records the error and
-// writes 0.0 to both.  Takes no lock: the caller's frame does.
-bool transformCoordinate(const TransformRequest &request, double *xT, double *yT);
+// Everything one pipeline keeps between points.  A Transformer owns one; no
+// two threads may run on the same PipelineState at once.
+struct PipelineState {
+    ParameterCache cache;
+    bool alwaysRecompute = false;  // static use switched off
+    // The stages' kept set-ups, valid for the systems the cache names.
+    ForwardParameters forwardParameters{};
+    InverseParameters inverseParameters{};
+    bool shiftForward = false;  // datum shift from the lower to the higher system number
+    // Whether a grid was ever given.  Without one a datum shift fails with
+    // gridNotInitialised (23) before any stage runs; with one given but
+    // `grid` null (a load that failed) the datum set-up reports 23 in its
+    // turn, after the inverse projection and the reference-system check.
+    bool gridGiven = false;
+    const Grid *grid = nullptr;  // read-only; owned by the Transformer
+};
+
+// Runs one transformation.  Returns ErrorCode::none with the result in
+// `result`, or the error with `result` set to 0.0, 0.0; an error also
+// forgets the cache's key, so that a set-up left half-written is never
+// reused.  Touches nothing but `state` and the grid (read-only).
+ErrorCode transformCoordinate(PipelineState &state, const TransformRequest &request,
+                              CoordPair &result);
 
 }  // namespace tolvex

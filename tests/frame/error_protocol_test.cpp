@@ -144,7 +144,7 @@ TEST_F(ErrorProtocol, SwitchesAlwaysAnswerTrue) {
         EXPECT_EQ(setmultithreading(flag), 1);
         EXPECT_EQ(libraryState.multithreading, flag != 0);
         EXPECT_EQ(setstaticuse(flag), 1);
-        EXPECT_EQ(libraryState.alwaysRecompute, flag == 0);
+        EXPECT_EQ(libraryState.transformer().alwaysRecompute(), flag == 0);
     }
     EXPECT_EQ(lastErrorText(), noError);
 }

@@ -64,7 +64,7 @@ inline uint16_t loadGrid(const std::string &path) {
 }
 
 inline bool gridOnFile() {
-    return libraryState.gridFile != nullptr && libraryState.gridFile->nodesOnFile();
+    return frameGrid() != nullptr && frameGrid()->nodesOnFile();
 }
 
 // Shifts that vary from node to node without any pattern the interpolation

@@ -204,7 +204,7 @@ TEST_F(GridLoad, MoreThan65535SubGridsFailWith20) {
     grid.subGrids.assign(65535, regularSubGrid(0.0, 0.0, 0.0, 0.0, 1.0, 1.0, scatteredShift));
     for (Ntv2SubGrid &subGrid : grid.subGrids) subGrid.latShifts.clear(), subGrid.lonShifts.clear();
     ASSERT_EQ(load(grid), 0);
-    EXPECT_EQ(libraryState.gridFile->subGridCount(), 65535u);
+    EXPECT_EQ(frameGrid()->file().subGridCount(), 65535u);
     grid.subGrids.push_back(grid.subGrids.back());
     EXPECT_EQ(load(grid), 20);
 }
@@ -264,8 +264,8 @@ TEST_F(GridLoad, DetachClosesTheGridFile) {
     ASSERT_EQ(load(grid64001()), 0);
     EXPECT_EQ(openFileCount(), before + 1);
     processDetached();
-    EXPECT_EQ(libraryState.gridFile, nullptr);
     EXPECT_EQ(openFileCount(), before);
+    resetLibraryState();
 }
 
 }  // namespace

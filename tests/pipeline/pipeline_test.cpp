@@ -141,14 +141,14 @@ TEST_F(Pipeline, ErrorForgetsTheCacheSoAHalfWrittenSetUpIsNeverUsed) {
     const Result after = transform(2544876.5, 5471344.1, gkToUtmSameDatum);
     EXPECT_EQ(after.x, expected.x);
     EXPECT_EQ(after.y, expected.y);
-    EXPECT_EQ(libraryState.parameterCache.lastCoordSysS, 2);
+    EXPECT_EQ(libraryState.transformer().parameterCache().lastCoordSysS, 2);
 }
 
 TEST_F(Pipeline, WgsEightyFourIsStoredAsEtrs89InTheCache) {
     const Result viaWgs84 = transform(9.3154, 51.9634, wgs84ToUtm);
-    EXPECT_EQ(libraryState.parameterCache.lastRefSysS, 163);
+    EXPECT_EQ(libraryState.transformer().parameterCache().lastRefSysS, 163);
     const Result viaEtrs89 = transform(9.3154, 51.9634, geoToUtm);
-    EXPECT_FALSE(libraryState.parameterCache.recompute);
+    EXPECT_FALSE(libraryState.transformer().parameterCache().recompute);
     EXPECT_EQ(viaWgs84.x, viaEtrs89.x);
     EXPECT_NEAR(viaWgs84.x, 32521670.0093, 0.00005);
     EXPECT_NEAR(viaWgs84.y, 5757014.4460, 0.00005);

@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/grid.h"
 #include "frame/library_state.h"
-#include "ntv2/grid_file.h"
 
 namespace tolvex::testing {
 
-inline void freshLibraryState() {
-    delete libraryState.gridFile;
-    libraryState.gridFile = nullptr;
-    resetLibraryState();
-}
+inline void freshLibraryState() { resetLibraryState(); }
+
+// The grid the exports hold; null before a load and after a dropped one.
+inline const Grid *frameGrid() { return libraryState.transformer().grid().get(); }
 
 class FreshLibrary : public ::testing::Test {
 protected:

@@ -1,0 +1,250 @@
+// The engine behind the exports: a Transformer gives coordtransbeta's
+// results and error codes to the last bit, point by point and in batches,
+// without touching the exports' state; Transformers in several threads share
+// one Grid; and a new grid is always checked before its first use.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/grid.h"
+#include "engine/transformer.h"
+#include "support/fresh_library.h"
+#include "tolvex.h"
+
+namespace tolvex::testing {
+namespace {
+
+const char *const beta2007Path = "/usr/share/proj/BETA2007.gsb";
+// Clarke 1880 to GRS80: a grid whose ellipsoids fit neither German system.
+const char *const ntfR93Path = "/usr/share/proj/ntf_r93.gsb";
+
+std::shared_ptr<const Grid> loadShared(const char *path) {
+    EXPECT_TRUE(std::filesystem::exists(path)) << path << " is missing: install proj-data";
+    std::shared_ptr<const Grid> grid;
+    EXPECT_EQ(Grid::load(path, grid), ErrorCode::none) << path;
+    return grid;
+}
+
+struct Pairing {
+    CoordinateSystem source, target;
+    double xMin, xMax, yMin, yMax;  // where the points are drawn
+};
+
+// Every stage and both shift directions, strips given and not, and systems
+// and points that fail (strip too far, invalid numbers, outside the grid).
+const Pairing pairings[] = {
+    {{2, 162, 0, false}, {3, 163, 0, false}, 3300000, 3700000, 5250000, 6100000},
+    {{3, 163, 0, false}, {2, 162, 0, false}, 32250000, 33750000, 5250000, 6100000},
+    {{6, 163, 0, false}, {6, 162, 0, false}, 5.0, 16.0, 47.0, 55.5},
+    {{6, 10, 0, false}, {3, 163, 32, true}, 5.0, 16.0, 47.0, 55.5},
+    {{2, 162, 3, true}, {2, 162, 5, false}, 150000, 850000, 5250000, 6100000},
+    {{3, 163, 32, true}, {6, 162, 0, false}, -200000, 1200000, 5250000, 6100000},
+    {{2, 162, 0, false}, {3, 5, 0, false}, 3300000, 3700000, 5250000, 6100000},
+    {{7, 162, 0, false}, {0, 163, 0, false}, 9.0, 10.0, 50.0, 51.0},
+    {{2, 162, 0, false}, {6, 162, 0, false}, -1e6, 1.4e8, -1e8, 1.2e8},
+};
+
+// Points of a pairing from a fixed sequence, so that every run sees the same.
+std::vector<CoordPair> pointsOf(const Pairing &p, int count) {
+    std::vector<CoordPair> points;
+    uint64_t state = 0x2545F4914F6CDD1DULL;
+    auto unit = [&] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    for (int i = 0; i < count; ++i)
+        points.push_back({p.xMin + unit() * (p.xMax - p.xMin), p.yMin + unit() * (p.yMax - p.yMin)});
+    return points;
+}
+
+struct Answer {
+    double x, y;
+    uint16_t status;
+    bool operator==(const Answer &o) const {
+        return std::memcmp(&x, &o.x, sizeof x) == 0 && std::memcmp(&y, &o.y, sizeof y) == 0 &&
+               status == o.status;
+    }
+};
+
+Answer throughExport(const Pairing &p, const CoordPair &point) {
+    Answer a{-1.0, -1.0, 0};
+    const int32_t ok = coordtransbeta(point.x, point.y, p.source.coordSys, p.source.refSys,
+                                      p.source.strip, p.source.noStrip, &a.x, &a.y,
+                                      p.target.coordSys, p.target.refSys, p.target.strip,
+                                      p.target.noStrip);
+    a.status = libraryState.lastError;
+    libraryState.lastError = 0;
+    EXPECT_EQ(ok == 1, a.status == 0);
+    return a;
+}
+
+using Engine = FreshLibrary;
+
+TEST_F(Engine, PointsAndBatchesAreBitIdenticalToTheExport) {
+    ASSERT_EQ(setntvbinaryfile(beta2007Path), 1);
+    const std::shared_ptr<const Grid> grid = loadShared(beta2007Path);
+    Transformer single(grid), batch(grid);
+    for (const Pairing &p : pairings) {
+        SCOPED_TRACE(::testing::Message() << "from " << p.source.coordSys << "/"
+                                          << p.source.refSys << " to " << p.target.coordSys
+                                          << "/" << p.target.refSys);
+        const std::vector<CoordPair> points = pointsOf(p, 3000);
+        std::vector<double> xS, yS, xT(points.size()), yT(points.size());
+        for (const CoordPair &point : points) xS.push_back(point.x), yS.push_back(point.y);
+        std::vector<uint16_t> status(points.size(), 0xFFFF);
+        libraryState.lastError = 77;
+        const std::size_t failed = batch.transform(p.source, p.target, points.size(), xS.data(),
+                                                   yS.data(), xT.data(), yT.data(), status.data());
+        EXPECT_EQ(libraryState.lastError, 77) << "the batch must never touch lastError";
+        libraryState.lastError = 0;
+
+        std::size_t expectedFailures = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Answer expected = throughExport(p, points[i]);
+            expectedFailures += expected.status != 0;
+            Answer one{-1.0, -1.0, 0};
+            one.status = static_cast<uint16_t>(
+                single.transform(p.source, p.target, points[i].x, points[i].y, one.x, one.y));
+            ASSERT_EQ(one, expected) << "point " << i;
+            ASSERT_EQ((Answer{xT[i], yT[i], status[i]}), expected) << "batch point " << i;
+        }
+        EXPECT_EQ(failed, expectedFailures);
+    }
+}
+
+TEST_F(Engine, BatchMayWriteOverItsInputAndNeedsNoStatusArray) {
+    const std::shared_ptr<const Grid> grid = loadShared(beta2007Path);
+    const Pairing &p = pairings[0];
+    const std::vector<CoordPair> points = pointsOf(p, 500);
+    std::vector<double> x, y, xT(points.size()), yT(points.size());
+    for (const CoordPair &point : points) x.push_back(point.x), y.push_back(point.y);
+    Transformer reference(grid), inPlace(grid);
+    reference.transform(p.source, p.target, x.size(), x.data(), y.data(), xT.data(), yT.data(),
+                        nullptr);
+    EXPECT_EQ(inPlace.transform(p.source, p.target, x.size(), x.data(), y.data(), x.data(),
+                                y.data(), nullptr),
+              0u);
+    EXPECT_EQ(0, std::memcmp(x.data(), xT.data(), x.size() * sizeof(double)));
+    EXPECT_EQ(0, std::memcmp(y.data(), yT.data(), y.size() * sizeof(double)));
+}
+
+TEST_F(Engine, WithoutGridDatumShiftsFailWith23AndOthersRun) {
+    Transformer transformer;
+    double x = -1.0, y = -1.0;
+    EXPECT_EQ(transformer.transform({2, 162}, {3, 163}, 3500000.0, 5500000.0, x, y),
+              ErrorCode::gridNotInitialised);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(transformer.transform({6, 163}, {3, 163}, 9.5, 50.5, x, y), ErrorCode::none);
+    EXPECT_GT(x, 32500000.0);
+    EXPECT_LT(x, 32600000.0);
+}
+
+// Each thread's own Transformer on one shared Grid gives what one thread
+// alone gives; under ThreadSanitizer this also shows that they share nothing
+// writable.  The exports run beside them with multithreading on.
+TEST_F(Engine, TransformersInManyThreadsShareOneGrid) {
+    const std::shared_ptr<const Grid> grid = loadShared(beta2007Path);
+    ASSERT_EQ(setntvbinaryfile(beta2007Path), 1);
+    constexpr int threadCount = 6;
+    std::vector<std::vector<CoordPair>> points;
+    std::vector<std::vector<Answer>> expected(threadCount);
+    for (int t = 0; t < threadCount; ++t) {
+        const Pairing &p = pairings[t % 6];
+        points.push_back(pointsOf(p, 2000 + t));
+        Transformer alone(grid);
+        for (const CoordPair &point : points[t]) {
+            Answer a{};
+            a.status = static_cast<uint16_t>(
+                alone.transform(p.source, p.target, point.x, point.y, a.x, a.y));
+            expected[t].push_back(a);
+        }
+    }
+
+    ASSERT_EQ(setmultithreading(1), 1);
+    std::vector<std::vector<Answer>> got(threadCount), gotByExport(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            const Pairing &p = pairings[t % 6];
+            Transformer own(grid);
+            for (const CoordPair &point : points[t]) {
+                Answer a{};
+                a.status = static_cast<uint16_t>(
+                    own.transform(p.source, p.target, point.x, point.y, a.x, a.y));
+                got[t].push_back(a);
+                // The exports' shared state, under the lock, beside the engines.
+                Answer e{};
+                e.status = coordtransbeta(point.x, point.y, p.source.coordSys, p.source.refSys,
+                                          p.source.strip, p.source.noStrip, &e.x, &e.y,
+                                          p.target.coordSys, p.target.refSys, p.target.strip,
+                                          p.target.noStrip) == 1
+                               ? 0
+                               : 1;
+                gotByExport[t].push_back(e);
+            }
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    setmultithreading(0);
+
+    for (int t = 0; t < threadCount; ++t) {
+        for (std::size_t i = 0; i < points[t].size(); ++i) {
+            ASSERT_EQ(got[t][i], expected[t][i]) << "thread " << t << " point " << i;
+            ASSERT_EQ(gotByExport[t][i].x, expected[t][i].x) << "thread " << t << " point " << i;
+            ASSERT_EQ(gotByExport[t][i].status != 0, expected[t][i].status != 0);
+        }
+    }
+}
+
+TEST_F(Engine, ParallelBatchEqualsOneTransformer) {
+    const std::shared_ptr<const Grid> grid = loadShared(beta2007Path);
+    const Pairing &p = pairings[1];
+    const std::vector<CoordPair> points = pointsOf(p, 20000);
+    std::vector<double> xS, yS;
+    for (const CoordPair &point : points) xS.push_back(point.x), yS.push_back(point.y);
+    const std::size_t n = points.size();
+    std::vector<double> x1(n), y1(n), x2(n), y2(n);
+    std::vector<uint16_t> s1(n), s2(n);
+    Transformer one(grid);
+    const std::size_t failedOne =
+        one.transform(p.source, p.target, n, xS.data(), yS.data(), x1.data(), y1.data(), s1.data());
+    const std::size_t failedParallel = transformInParallel(
+        grid, p.source, p.target, n, xS.data(), yS.data(), x2.data(), y2.data(), s2.data(), 3);
+    EXPECT_EQ(failedOne, failedParallel);
+    EXPECT_EQ(0, std::memcmp(x1.data(), x2.data(), n * sizeof(double)));
+    EXPECT_EQ(0, std::memcmp(y1.data(), y2.data(), n * sizeof(double)));
+    EXPECT_EQ(s1, s2);
+}
+
+// Coordinate system 0 is legal (handled as geographic), so a cache key of
+// zeros was no forgotten key: a caller using 0 on both sides skipped the new
+// grid's ellipsoid check and had a French grid applied as BeTA2007.
+TEST_F(Engine, ANewGridIsCheckedBeforeItsFirstUseWhateverTheSystemNumbers) {
+    for (const uint16_t coordSys : {0, 6, 7}) {
+        SCOPED_TRACE(::testing::Message() << "coordinate system " << coordSys);
+        freshLibraryState();
+        ASSERT_TRUE(std::filesystem::exists(ntfR93Path)) << "install proj-data";
+        ASSERT_EQ(setntvbinaryfile(beta2007Path), 1);
+        double x = 0.0, y = 0.0;
+        ASSERT_EQ(coordtransbeta(10, 51, coordSys, 162, 0, 0, &x, &y, coordSys, 163, 0, 0), 1);
+        ASSERT_EQ(setntvbinaryfile(ntfR93Path), 1);
+        EXPECT_EQ(coordtransbeta(2.35, 48.85, coordSys, 162, 0, 0, &x, &y, coordSys, 163, 0, 0), 0);
+        EXPECT_EQ(libraryState.lastError, 25);
+        EXPECT_EQ(x, 0.0);
+    }
+
+    // The engine keeps the same promise when its grid is replaced.
+    Transformer transformer(loadShared(beta2007Path));
+    double x = 0.0, y = 0.0;
+    ASSERT_EQ(transformer.transform({0, 162}, {0, 163}, 10, 51, x, y), ErrorCode::none);
+    transformer.setGrid(loadShared(ntfR93Path));
+    EXPECT_EQ(transformer.transform({0, 162}, {0, 163}, 2.35, 48.85, x, y),
+              ErrorCode::gridMismatch);
+}
+
+}  // namespace
+}  // namespace tolvex::testing
