@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geodesy/rounding.h"
+
 namespace tolvex {
 
 bool ellipsoidOf(uint16_t refSys, Ellipsoid &ellipsoid) {
@@ -76,6 +78,7 @@ ErrorCode setUpForward(uint16_t coordSys, uint16_t refSys, ForwardParameters &p)
     const ErrorCode error = setUpConstants(coordSys, refSys, p.k, firstCentralMeridian, b);
     if (error != ErrorCode::none) return error;
     p.stripCount = 360.0 / p.k.stripWidth;
+    p.baseOffset = positiveRemainder(p.k.baseMeridian, p.k.stripWidth);
 
     const double a = p.k.semiMajorAxis;
     const double ep2 = p.k.secondEccentricitySq;

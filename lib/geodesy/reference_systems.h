@@ -51,6 +51,7 @@ struct ProjectionConstants {
 struct ForwardParameters {
     ProjectionConstants k;
     double stripCount;  // S = 360 / w
+    double baseOffset;  // lambda_B mod w, in [0, w), degrees
     double beta0, beta2, beta4, beta6;  // meridian-arc coefficients, metres
 };
 

@@ -27,7 +27,9 @@ ErrorCode projectForward(const ForwardParameters &p, uint16_t requestedStrip, bo
 
     // Natural strip: d / w rounded to nearest, halves away from zero.
     const double d = lambda - k.baseMeridian;
-    double strip = truncation(d / w);
+    // A zero's sign is lost: the strip is only multiplied, and a zero is
+    // always moved into 1..S below.
+    double strip = wholeTowardZero(d / w);
     const double r = std::fabs(d - w * strip);
     const bool tie = r == std::fabs(r - w);
     if (r >= std::fabs(r - w)) strip += d >= 0.0 ? 1.0 : -1.0;
@@ -55,8 +57,8 @@ ErrorCode projectForward(const ForwardParameters &p, uint16_t requestedStrip, bo
 
     // Longitude from the natural strip's central meridian, independent of
     // the turn in which the longitude is given.
-    const double u = positiveRemainder(lambda, w);
-    const double baseOffset = positiveRemainder(k.baseMeridian, w);
+    const double u = stripRemainder(lambda, w);
+    const double baseOffset = p.baseOffset;
     double dLambda0 = u < w * 0.5 ? u - baseOffset : baseOffset + (u - w);
     // A tie west of the base meridian went to the western strip, whose
     // central meridian lies half a strip to the west.

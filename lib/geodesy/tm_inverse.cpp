@@ -32,10 +32,11 @@ ErrorCode projectInverse(const InverseParameters &p, uint16_t givenStrip, bool n
         xOffset = x - k.falseEasting;
     } else {
         if (x < 0.0) return ErrorCode::eastingOutOfRange;
-        const double millions = truncation(x * stripNumberPerMetre);
+        // x >= 0 here; the strip number only ever multiplies or is subtracted.
+        const double millions = wholeTowardZero(x * stripNumberPerMetre);
         if (givenStrip == 0) {
             centralMeridian = millions * k.stripWidth + k.baseMeridian;
-            xOffset = std::fmod(x, metresPerStripNumber) - k.falseEasting;
+            xOffset = unitRemainder(x, metresPerStripNumber, millions) - k.falseEasting;
         } else {
             if (std::fabs(givenStrip - millions) > maxStripOffset) return ErrorCode::stripTooFar;
             centralMeridian = givenStrip * k.stripWidth + k.baseMeridian;
