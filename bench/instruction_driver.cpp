@@ -2,7 +2,8 @@
 // under callgrind.  The counts of two runs with different N, subtracted,
 // give the instructions per point without the set-up.
 //
-//   instruction_driver library|stages|proj N
+//   instruction_driver library|stages|batch|proj N
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,11 +42,31 @@ int run(const char *pathName, long count) {
         StagePath path(beta2007Grid);
         return transformPoints(path, count);
     }
+    if (std::strcmp(pathName, "batch") == 0) {
+        // The batch engine, one Transformer, N points in batches of the sample.
+        std::shared_ptr<const Grid> grid;
+        if (Grid::load(beta2007Grid.c_str(), grid) != ErrorCode::none) return 1;
+        Transformer transformer(grid);
+        const std::vector<CoordPair> points = gaussKruegerStrip3Points();
+        std::vector<double> xS, yS, xT(points.size()), yT(points.size());
+        for (const CoordPair &p : points) xS.push_back(p.x), yS.push_back(p.y);
+        double sum = 0.0;
+        for (long done = 0; done < count;) {
+            const std::size_t n = std::min<std::size_t>(points.size(), count - done);
+            if (transformer.transform(gaussKruegerStrip3, utmEtrs89, n, xS.data(), yS.data(),
+                                      xT.data(), yT.data(), nullptr) != 0)
+                return 1;
+            for (std::size_t i = 0; i < n; ++i) sum += xT[i];
+            done += static_cast<long>(n);
+        }
+        std::printf("%.3f\n", sum);
+        return 0;
+    }
     if (std::strcmp(pathName, "proj") == 0) {
         ProjPath path;
         return transformPoints(path, count);
     }
-    std::fprintf(stderr, "usage: instruction_driver library|stages|proj N\n");
+    std::fprintf(stderr, "usage: instruction_driver library|stages|batch|proj N\n");
     return 2;
 }
 

@@ -68,12 +68,35 @@ void proj(benchmark::State &state) {
     transformAll(state, path, mainPathPoints);
 }
 
+// The batch engine: every thread its own Transformer, all on one Grid loaded
+// once.  Items per second over wall time, so the runs with one and with two
+// threads compare directly.
+std::shared_ptr<const Grid> sharedGrid;
+
+void engineBatch(benchmark::State &state) {
+    Transformer transformer(sharedGrid);
+    const std::size_t n = mainPathPoints.size();
+    std::vector<double> xS(n), yS(n), xT(n), yT(n);
+    for (std::size_t i = 0; i < n; ++i) xS[i] = mainPathPoints[i].x, yS[i] = mainPathPoints[i].y;
+    std::size_t failures = 0;
+    for (auto _ : state) {
+        failures += transformer.transform(gaussKruegerStrip3, utmEtrs89, n, xS.data(), yS.data(),
+                                          xT.data(), yT.data(), nullptr);
+        benchmark::DoNotOptimize(xT.data());
+        benchmark::ClobberMemory();
+    }
+    if (failures != 0) state.SkipWithError("a point failed");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+
 BENCHMARK(libraryGridInMemory);
 BENCHMARK(proj);
 BENCHMARK(bareStages);
 BENCHMARK(libraryGridOnFile);
 BENCHMARK(libraryStaticUseOff);
 BENCHMARK(libraryWgs84ToUtm);
+BENCHMARK(engineBatch)->Name("engineBatch1")->Threads(1)->UseRealTime();
+BENCHMARK(engineBatch)->Name("engineBatch2")->Threads(2)->UseRealTime();
 
 // Timing a path that computes something else would be worthless: the library
 // and its bare stages must agree to the last bit, PROJ to a tenth of a
@@ -93,6 +116,21 @@ void checkPathsAgree() {
             throw std::runtime_error("the library and its bare stages disagree");
         if (std::fabs(ours.x - theirs.x) > 1e-4 || std::fabs(ours.y - theirs.y) > 1e-4)
             throw std::runtime_error("the library and PROJ disagree");
+    }
+    // The batch engine gives coordtransbeta's bits.
+    const std::size_t n = mainPathPoints.size();
+    std::vector<double> xS(n), yS(n), xT(n), yT(n);
+    for (std::size_t i = 0; i < n; ++i) xS[i] = mainPathPoints[i].x, yS[i] = mainPathPoints[i].y;
+    Transformer batch(sharedGrid);
+    if (batch.transform(gaussKruegerStrip3, utmEtrs89, n, xS.data(), yS.data(), xT.data(),
+                        yT.data(), nullptr) != 0)
+        throw std::runtime_error("a batch point fails");
+    for (std::size_t i = 0; i < n; ++i) {
+        CoordPair ours;
+        library.transform(mainPathPoints[i], ours);
+        if (std::memcmp(&ours.x, &xT[i], sizeof ours.x) != 0 ||
+            std::memcmp(&ours.y, &yT[i], sizeof ours.y) != 0)
+            throw std::runtime_error("the batch engine and coordtransbeta disagree");
     }
     LibraryPath onFile(gaussKruegerToUtm, paddedGrid, true);
     for (const CoordPair &point : mainPathPoints) {
@@ -117,6 +155,8 @@ int main(int argc, char **argv) {
         std::filesystem::create_directory(scratch);
         paddedGrid = (scratch / "padded.gsb").string();
         writePaddedGrid(beta2007Grid, paddedGrid);
+        if (tolvex::Grid::load(beta2007Grid.c_str(), sharedGrid) != tolvex::ErrorCode::none)
+            throw std::runtime_error("the engine cannot load " + beta2007Grid);
         checkPathsAgree();
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception &error) {
@@ -124,6 +164,7 @@ int main(int argc, char **argv) {
         status = 1;
     }
     benchmark::Shutdown();
+    sharedGrid.reset();
     std::filesystem::remove_all(scratch);
     return status;
 }

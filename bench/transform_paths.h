@@ -36,6 +36,10 @@ struct Systems {
 
 inline constexpr Systems gaussKruegerToUtm{coordSysGaussKrueger, refSysDhdn90, 0, 0,
                                            coordSysUtm,          refSysEtrs89, 0, 0};
+// The main path's systems as the engine names them.
+inline constexpr CoordinateSystem gaussKruegerStrip3{coordSysGaussKrueger, refSysDhdn90, 0, false};
+inline constexpr CoordinateSystem utmEtrs89{coordSysUtm, refSysEtrs89, 0, false};
+
 inline constexpr Systems wgs84ToUtm{coordSysGeographic, refSysWgs84,  0, 0,
                                     coordSysUtm,        refSysEtrs89, 0, 0};
 

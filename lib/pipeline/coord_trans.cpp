@@ -52,8 +52,11 @@ ErrorCode setUpDatumShift(const Grid *grid, uint16_t refSysS, uint16_t refSysT,
 
 }  // namespace
 
-ErrorCode transformCoordinate(PipelineState &state, const TransformRequest &r,
-                              CoordPair &result) {
+// Flattened: with link-time optimisation the stages are inlined into this one
+// per-point function wherever it is linked, as the shared library's single
+// caller gets them anyway; calls and saved registers cost a tenth of a point.
+[[gnu::flatten]] ErrorCode transformCoordinate(PipelineState &state, const TransformRequest &r,
+                                               CoordPair &result) {
     CoordPair point{r.xS, r.yS};
     ParameterCache &cache = state.cache;
 
