@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/emulation.h"
 #include "support/fresh_library.h"
 #include "tolvex.h"
 
@@ -98,6 +99,7 @@ TEST_F(ErrorProtocol, FailedErrorCopyLosesTheEarlierErrorAndReports103) {
 }
 
 TEST_F(ErrorProtocol, ReadOnlyAndTooShortBuffersAreRefusedUntouched) {
+    TOLVEX_SKIP_WITHOUT_KERNEL_MEMORY_PROBES();
     const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     auto *pages = static_cast<char *>(mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE,
                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
