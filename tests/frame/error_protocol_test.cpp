@@ -138,6 +138,10 @@ TEST_F(ErrorProtocol, VersionAndAuthorTexts) {
     EXPECT_EQ(lines, 5u);
     EXPECT_NE(author.substr(author.size() - 2), "\r\n");
     EXPECT_EQ(author.find('\n'), author.find("\r\n") + 1);  // no bare line feeds
+    // The second line grants the rights: the licence must be named there.
+    const size_t second = author.find("\r\n") + 2;
+    EXPECT_EQ(author.substr(second, author.find("\r\n", second) - second),
+              "Copyright (c) 2026 the Tolvex authors, MIT License");
 }
 
 TEST_F(ErrorProtocol, SwitchesAlwaysAnswerTrue) {
