@@ -3,9 +3,10 @@
 # exit shows in a fraction of runs only, so one run proves little; and a
 # sanitizer's report from inside the exit can hang on the loader's lock.
 #
-#   cmake -DPROGRAM=... -DGRID=... [-DLIBRARY=...] -DRUNS=n -P unload_tests.cmake
+#   cmake [-DLAUNCHER=...] -DPROGRAM=... -DGRID=... [-DLIBRARY=...] -DRUNS=n
+#         -P unload_tests.cmake
 foreach(run RANGE 1 ${RUNS})
-  execute_process(COMMAND ${PROGRAM} exit ${GRID} ${LIBRARY} TIMEOUT 20
+  execute_process(COMMAND ${LAUNCHER} ${PROGRAM} exit ${GRID} ${LIBRARY} TIMEOUT 20
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status STREQUAL "0")
     message(FATAL_ERROR "run ${run} of ${RUNS} ended with ${status}:\n${output}")
