@@ -4,9 +4,13 @@
 #include "platform/load_hooks.h"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "frame/lifecycle.h"
+
+// The C++ runtime's registration of exit handlers, tied to the object that
+// registers them (this library), and that object's handle.
+extern "C" int __cxa_atexit(void (*handler)(void *), void *argument, void *dso);
+extern "C" void *__dso_handle;
 
 namespace tolvex {
 namespace {
@@ -14,20 +18,22 @@ namespace {
 std::atomic<bool> exitWatched{false};
 std::atomic<bool> processExiting{false};
 
-void noteProcessExit() { processExiting.store(true); }
+void noteProcessExit(void *) { processExiting.store(true); }
 
 }  // namespace
 
 // The unload notification runs both at dlclose and at exit, and cannot tell
-// them apart by itself.  A handler registered with atexit() from inside the
-// library tells it: exit() runs the handlers registered after the program
-// started before it unloads the libraries, while dlclose() runs the
-// library's own handlers only after its unload notification.  Registered at
-// the first call that creates something other threads depend on, which is
-// after the program started.
+// them apart by itself.  An exit handler registered for this library tells
+// it: exit() runs the handlers registered after the program started before
+// it unloads the libraries, while dlclose() runs the library's own handlers
+// only after its unload notification (and drops them, so none is left
+// pointing into the unmapped library).  Registered at the first call that
+// creates something other threads depend on, which is after the program
+// started.  Named with the library's handle explicitly: a plain atexit()
+// may be rerouted (sanitizers do) to a handler of the program's own.
 void keepStateAtProcessExit() {
     if (exitWatched.load(std::memory_order_relaxed) || exitWatched.exchange(true)) return;
-    if (std::atexit(noteProcessExit) != 0) exitWatched.store(false);
+    if (__cxa_atexit(noteProcessExit, nullptr, &__dso_handle) != 0) exitWatched.store(false);
 }
 
 }  // namespace tolvex
