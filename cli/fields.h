@@ -1,0 +1,31 @@
+// Splitting one line into fields without copying: each field is a byte
+// range of the line, trimmed of blanks and of one pair of double quotes, so
+// that replacing it keeps every other byte as it was.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace tolvex::cli {
+
+// The separator of a file: ';', ',' or '\t' (one character per field
+// boundary, empty fields possible), or ' ' for runs of blanks and tabs.
+constexpr char blankRuns = ' ';
+
+struct Field {
+    std::size_t begin, end;  // content bytes [begin, end) of the line
+    std::string_view text(std::string_view line) const { return line.substr(begin, end - begin); }
+};
+
+// `line` without its line end.  A separator inside double quotes belongs to
+// the field.
+void splitFields(std::string_view line, char delimiter, std::vector<Field> &fields);
+
+// A line that holds nothing to convert: only blanks, or a comment (# first).
+bool isBlankOrComment(std::string_view line);
+
+// The line without its '\n' and '\r' ends.
+std::string_view withoutLineEnd(std::string_view line);
+
+}  // namespace tolvex::cli
