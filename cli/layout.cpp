@@ -58,8 +58,8 @@ bool LayoutDetector::tryDelimiter(char delimiter, std::string_view line, bool fa
         splitFields(line, delimiter, fields_);
         if (fields_.size() <= std::max(xColumn, yColumn)) return false;
         const bool numeric =
-            parseCoordinate(fields_[xColumn].text(line), settings_, x) == AngleStatus::ok &&
-            parseCoordinate(fields_[yColumn].text(line), settings_, y) == AngleStatus::ok;
+            parseCoordinate(fields_[xColumn].text(line), settings_, x) != AngleStatus::malformed &&
+            parseCoordinate(fields_[yColumn].text(line), settings_, y) != AngleStatus::malformed;
         if (!numeric && !fallback) return false;
         layout_ = {true, delimiter, xColumn, yColumn, layout_.headerLine};
         return true;
@@ -67,8 +67,11 @@ bool LayoutDetector::tryDelimiter(char delimiter, std::string_view line, bool fa
     splitFields(line, delimiter, fields_);
     std::vector<std::size_t> numeric;
     std::vector<double> values;
+    // An angle with 60 minutes is a coordinate column all the same; its line
+    // reports the fault.
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (parseCoordinate(fields_[i].text(line), settings_, x) == AngleStatus::ok) {
+        x = 0.0;
+        if (parseCoordinate(fields_[i].text(line), settings_, x) != AngleStatus::malformed) {
             numeric.push_back(i);
             values.push_back(x);
         }

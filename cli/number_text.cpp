@@ -5,7 +5,10 @@
 namespace tolvex::cli {
 
 bool parseNumber(std::string_view text, bool decimalComma, double &value) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
+    }
     if (text.empty() || text.size() > 400) return false;
     // from_chars accepts "inf", "nan" and friends; a coordinate never is one.
     char copy[400];
@@ -16,7 +19,6 @@ bool parseNumber(std::string_view text, bool decimalComma, double &value) {
         if (!digit && c != '-' && c != '.' && c != ',' && c != 'e' && c != 'E') return false;
         copy[length++] = c == ',' ? '.' : c;
     }
-    if (copy[0] == '+' || (copy[0] == '-' && length > 1 && copy[1] == '+')) return false;
     double parsed = 0.0;
     const auto [end, error] =
         std::from_chars(copy, copy + length, parsed, std::chars_format::general);

@@ -144,6 +144,11 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
                 value = argument.substr(equals + 1);
                 inlineValue = true;
             }
+        } else if (argument.size() > 2 && std::strchr("ftodcpj", argument[1]) != nullptr) {
+            // -j2, -p6: a short option with its value attached.
+            name = argument.substr(0, 2);
+            value = argument.substr(2);
+            inlineValue = true;
         }
         auto takeValue = [&](std::string &out) {
             if (inlineValue) {
