@@ -45,3 +45,7 @@ if(TARGET tolvexdemo)
   install(FILES ${TOLVEX_DEMO_GRID} DESTINATION ${CMAKE_INSTALL_BINDIR}
     RENAME BeTA2007.gsb)
 endif()
+
+# The command-line tool carries the engine inside (static objects), so it
+# needs no RPATH; it finds the grid installed beside it above.
+install(TARGETS tolvex_program)

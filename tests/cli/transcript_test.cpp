@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,45 @@ TEST(CliHelp, ListsEverySystemAndTheAxisOrder) {
                                "EPSG:4326", "easting (or longitude) first", "Examples:"}) {
         EXPECT_NE(run.out.find(needle), std::string::npos) << needle;
     }
+}
+
+}  // namespace
+}  // namespace tolvex::testing
+
+namespace tolvex::testing {
+namespace {
+
+// The grid beside the program comes after --grid and TOLVEX_GRID and before
+// the system's copy: a copy of the program with a broken grid beside it
+// shows which file it took.
+TEST(CliGridLookup, BesideTheProgramAfterOptionAndEnvironment) {
+    ScratchDirectory directory;
+    const std::string program = directory.file("tolvex");
+    std::filesystem::copy_file(TOLVEX_PROGRAM, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    writeFileBytes(directory.file("BeTA2007.gsb"), "not a grid");
+    writeFileBytes(directory.file("in.txt"), "3544876.512 5712345.120\n");
+    const std::string expected = "544784.9752 5710499.6458\n";
+
+    const ProgramRun beside = runProgram(program, {{"-f", "gk3", "-t", "utm32", "in.txt"},
+                                                   directory.file("")});
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_EQ(beside.out, "");
+    EXPECT_EQ(beside.err.rfind("tolvex: cannot load the grid " + directory.file("BeTA2007.gsb") +
+                                   ": ",
+                               0),
+              0u)
+        << beside.err;
+
+    const ProgramRun option = runProgram(
+        program, {{"-f", "gk3", "-t", "utm32", "--grid", "/usr/share/proj/BETA2007.gsb", "in.txt"},
+                  directory.file("")});
+    EXPECT_EQ(option.out, expected);
+    const ProgramRun environment =
+        runProgram(program, {{"-f", "gk3", "-t", "utm32", "in.txt"}, directory.file(""),
+                             "/dev/null", {"TOLVEX_GRID=/usr/share/proj/BETA2007.gsb"}});
+    EXPECT_EQ(environment.out, expected);
+    EXPECT_EQ(environment.status, 0);
 }
 
 }  // namespace
