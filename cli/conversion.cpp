@@ -63,7 +63,11 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         const void *newline = std::memchr(input.data() + begin, '\n', input.size() - begin);
         const std::size_t end =
             newline ? static_cast<const char *>(newline) - input.data() + 1 : input.size();
-        const std::string_view line = withoutLineEnd(input.substr(begin, end - begin));
+        std::string_view line = withoutLineEnd(input.substr(begin, end - begin));
+        // The fields are found after a byte order mark but keep their places
+        // in the whole line, which is written with its mark.
+        const std::size_t mark = lineNumber == 1 ? byteOrderMarkLength(line) : 0;
+        line.remove_prefix(mark);
         LineRecord record{begin, end, {0, 0}, {0, 0}, LineKind::passThrough};
         if (lineNumber != layout.headerLine && !isBlankOrComment(line)) {
             ++result.points;
@@ -99,6 +103,10 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                     }
                 }
             }
+        }
+        if (mark != 0) {
+            record.x = {record.x.begin + mark, record.x.end + mark};
+            record.y = {record.y.begin + mark, record.y.end + mark};
         }
         lines_.push_back(record);
         begin = end;

@@ -69,6 +69,10 @@ bool isBlankOrComment(std::string_view line) {
     return true;
 }
 
+std::size_t byteOrderMarkLength(std::string_view line) {
+    return line.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
 std::string_view withoutLineEnd(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     return line;

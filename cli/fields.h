@@ -25,6 +25,10 @@ void splitFields(std::string_view line, char delimiter, std::vector<Field> &fiel
 // A line that holds nothing to convert: only blanks, or a comment (# first).
 bool isBlankOrComment(std::string_view line);
 
+// The length of a UTF-8 byte order mark at the start of `line` (spreadsheet
+// exports write one before the first line), else 0.
+std::size_t byteOrderMarkLength(std::string_view line);
+
 // The line without its '\n' and '\r' ends.
 std::string_view withoutLineEnd(std::string_view line);
 

@@ -91,7 +91,9 @@ bool Pipeline::detectLayout(Chunk &chunk) {
     while (!rest.empty() && !detector_.done()) {
         const std::size_t newline = rest.find('\n');
         const std::size_t length = newline == std::string_view::npos ? rest.size() : newline + 1;
-        if (!detector_.feed(withoutLineEnd(rest.substr(0, length)), lineNumber)) return false;
+        std::string_view line = withoutLineEnd(rest.substr(0, length));
+        if (lineNumber == 1) line.remove_prefix(byteOrderMarkLength(line));
+        if (!detector_.feed(line, lineNumber)) return false;
         rest.remove_prefix(length);
         ++lineNumber;
     }

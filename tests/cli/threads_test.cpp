@@ -55,7 +55,9 @@ TEST(CliThreads, OneAndTwoThreadsGiveTheSameBytes) {
     ScratchDirectory directory;
     const std::string input = largeInput();
     writeFileBytes(directory.file("large.txt"), input);
-    const std::vector<std::string> common{"-f", "gk", "-t", "utm", "--quiet"};
+    // No --quiet: standard error is a file here, so no progress bar may
+    // reach it.
+    const std::vector<std::string> common{"-f", "gk", "-t", "utm"};
 
     auto run = [&](const char *threads, bool fromPipe) {
         std::vector<std::string> arguments = common;
@@ -75,6 +77,7 @@ TEST(CliThreads, OneAndTwoThreadsGiveTheSameBytes) {
         << single.err.substr(0, 500);
     EXPECT_TRUE(single.out == two.out) << "stdout differs between 1 and 2 threads";
     EXPECT_EQ(single.err, two.err);
+    EXPECT_EQ(single.err.find_first_of("\r\x1b"), std::string::npos);
     EXPECT_EQ(single.status, two.status);
     EXPECT_TRUE(single.out == piped.out) << "stdout differs between a file and a pipe";
 
