@@ -3,7 +3,12 @@
 // the splitting of a line into fields.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "dms.h"
 #include "fields.h"
@@ -45,6 +50,41 @@ TEST(CliNumbers, FixedOutputWithPointOrComma) {
     appendFixed(out, 1e300, 2, false);
     EXPECT_EQ(out.substr(0, 26), "544784.9752 5710499,6458 1");
     EXPECT_EQ(out.size(), 25u + 301u + 3u);  // 1 and 300 zeros, ".00"
+}
+
+// The short paths for plain decimals must give exactly what from_chars and
+// to_chars give, ties and carries included.
+TEST(CliNumbers, SameBitsAndDigitsAsTheStandardConversions) {
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> metres(-1e8, 1.3e8), degrees(-360.0, 360.0);
+    std::uniform_int_distribution<int> decimalsOf(0, 12);
+    auto standardFixed = [](double value, int decimals) {
+        char buffer[400];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                 std::chars_format::fixed, decimals).ptr);
+    };
+    std::vector<double> values = {0.5, 1.5, 2.5, -0.5, 0.03125, 1.00005, 123.45675, -0.0, 0.0,
+                                  -0.00001, 9.9999999999, 3544876.51249999, 4e15, 1e300};
+    for (int i = 0; i < 200000; ++i) values.push_back(i % 2 ? metres(random) : degrees(random));
+    for (const double value : values) {
+        const int decimals = decimalsOf(random);
+        std::string text;
+        appendFixed(text, value, decimals, false);
+        ASSERT_EQ(text, standardFixed(value, decimals)) << value;
+        // Back through the parser: the same double as from_chars reads.
+        double parsed = 0.0, expected = 0.0;
+        ASSERT_TRUE(parseNumber(text, false, parsed)) << text;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(std::signbit(parsed), std::signbit(expected)) << text;
+        ASSERT_EQ(parsed, expected) << text;
+    }
+    for (const char *text : {"0.00000000000000000000001", "1234567890123456", "9007199254740993",
+                             "0.1", "1.", ".5", "-0"}) {
+        double parsed = 0.0, expected = 0.0;
+        ASSERT_TRUE(parseNumber(text, false, parsed)) << text;
+        std::from_chars(text, text + std::strlen(text), expected);
+        EXPECT_EQ(parsed, expected) << text;
+    }
 }
 
 TEST(CliDms, TextFormsReadTheSameAngle) {
