@@ -70,6 +70,10 @@ int convert(const Options &options) {
         inputs.push_back({name == "-" ? "(standard input)" : name, file.fd, file.regular, file.size});
         opened.push_back(file);
     }
+    // The grid before the output file: a run that cannot start leaves an
+    // existing output file as it was.
+    std::shared_ptr<const Grid> grid;
+    if (status == 0 && !loadGrid(options, grid)) status = 1;
     int outputFd = standardOutput;
     if (status == 0 && !options.outputPath.empty()) {
         for (const OpenedFile &file : opened) {
@@ -88,8 +92,6 @@ int convert(const Options &options) {
             outputFd = output.fd;
         }
     }
-    std::shared_ptr<const Grid> grid;
-    if (status == 0 && !loadGrid(options, grid)) status = 1;
     if (status != 0) {
         for (const OpenedFile &file : opened) closeFile(file.fd);
         return status;
