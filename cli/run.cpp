@@ -39,9 +39,7 @@ public:
         : inputs_(inputs), settings_(settings), grid_(std::move(grid)),
           detector_(settings.layout, settings.conversion, grid_) {
         const std::size_t slots = 2 * std::size_t{settings.threads} + 1;
-        chunkBytes_ = settings.chunkBytes != 0
-                          ? settings.chunkBytes
-                          : std::clamp(bytesInFlight / slots / 2, smallestChunk, largestChunk);
+        chunkBytes_ = std::clamp(bytesInFlight / slots / 2, smallestChunk, largestChunk);
         maxInFlight_ = slots;
     }
 

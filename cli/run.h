@@ -26,7 +26,6 @@ struct RunSettings {
     unsigned threads = 1;
     bool strict = false;    // stop at the first line that fails
     bool progress = false;  // draw a bar on standard error
-    std::size_t chunkBytes = 0;  // 0: chosen from the thread count
 };
 
 struct RunResult {
