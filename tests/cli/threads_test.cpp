@@ -85,9 +85,13 @@ TEST(CliThreads, OneAndTwoThreadsGiveTheSameBytes) {
     // line without its newline.
     EXPECT_EQ(std::count(single.out.begin(), single.out.end(), '\n'),
               std::count(input.begin(), input.end(), '\n'));
-    std::string longLine(" ");
+    // Looked up by its start: a search for the whole line would compare a
+    // megabyte at every blank, which the thread sanitizer checks in full.
+    std::string longLine("\nP100000 32544784.9752 5710499.6458 ");
     add(longLine, std::string(1500000, 'x'), "\xff\n");
-    EXPECT_NE(single.out.find(longLine), std::string::npos);
+    const std::size_t at = single.out.find("\nP100000 ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(single.out.compare(at, longLine.size(), longLine) == 0);
     const std::string last = "\nP-last 32544784.9752 5710499.6458";
     ASSERT_GT(single.out.size(), last.size());
     EXPECT_EQ(single.out.substr(single.out.size() - last.size()), last);
