@@ -82,7 +82,8 @@ bool isShift(float shift) { return std::fabs(shift) <= maxNodeShift; }
 class ShiftGrid::Loader {
 public:
     Loader(ShiftGrid &grid, bool &pastOverview)
-        : grid_(grid), pastOverview_(pastOverview), window_(blockSize) {}
+        : grid_(grid), pastOverview_(pastOverview),
+          window_(std::make_unique_for_overwrite<unsigned char[]>(blockSize)) {}
 
     ErrorCode run(const char *path);
 
@@ -90,25 +91,40 @@ private:
     // The `size` bytes (at most blockSize) at `offset`, or null when the
     // file ends before them.
     const unsigned char *bytesAt(int64_t offset, std::size_t size);
+    // The bytes at `offset`, as many as the window holds from there
+    // (`available`), reading a new window when it holds fewer than `size`.
+    const unsigned char *bytesFrom(int64_t offset, std::size_t size, std::size_t &available);
     ErrorCode readSubGrids();
     ErrorCode readNodeShifts(const SubGridNodes &nodes, std::vector<float> &latShifts,
                              std::vector<float> &lonShifts);
 
     ShiftGrid &grid_;
     bool &pastOverview_;
-    std::vector<unsigned char> window_;
+    std::unique_ptr<unsigned char[]> window_;
     int64_t windowStart_ = 0;
     std::size_t windowFilled_ = 0;
 };
 
 const unsigned char *ShiftGrid::Loader::bytesAt(int64_t offset, std::size_t size) {
-    if (offset < windowStart_ || offset + static_cast<int64_t>(size) >
-                                     windowStart_ + static_cast<int64_t>(windowFilled_)) {
+    std::size_t available = 0;
+    const unsigned char *bytes = bytesFrom(offset, size, available);
+    return available >= size ? bytes : nullptr;
+}
+
+const unsigned char *ShiftGrid::Loader::bytesFrom(int64_t offset, std::size_t size,
+                                                  std::size_t &available) {
+    const int64_t windowEnd = windowStart_ + static_cast<int64_t>(windowFilled_);
+    if (offset < windowStart_ || offset + static_cast<int64_t>(size) > windowEnd) {
+        // Nothing beyond the size the file had at open is asked for, so a
+        // read that ends early means the file shrank meanwhile.
+        const int64_t left = grid_.file_.size() - offset;
+        const std::size_t wanted =
+            left <= 0 ? 0 : static_cast<std::size_t>(std::min<int64_t>(left, int64_t{blockSize}));
         windowStart_ = offset;
-        windowFilled_ = grid_.file_.readAt(offset, window_.data(), window_.size());
-        if (windowFilled_ < size) return nullptr;
+        windowFilled_ = wanted == 0 ? 0 : grid_.file_.readAt(offset, window_.get(), wanted);
     }
-    return window_.data() + (offset - windowStart_);
+    available = static_cast<std::size_t>(windowStart_ + static_cast<int64_t>(windowFilled_) - offset);
+    return window_.get() + (offset - windowStart_);
 }
 
 ErrorCode ShiftGrid::Loader::run(const char *path) {
@@ -228,13 +244,16 @@ ErrorCode ShiftGrid::Loader::readSubGrids() {
 
 ErrorCode ShiftGrid::Loader::readNodeShifts(const SubGridNodes &nodes, std::vector<float> &latShifts,
                                             std::vector<float> &lonShifts) {
-    constexpr std::size_t recordsPerBlock = blockSize / recordSize;
     const std::size_t count = static_cast<std::size_t>(nodes.nodeCount);
-    for (std::size_t first = 0; first < count; first += recordsPerBlock) {
-        const std::size_t records = std::min(recordsPerBlock, count - first);
+    std::size_t first = 0;
+    while (first < count) {
+        // Whatever the window already holds of the records, then whole
+        // windows: one read per blockSize bytes.
         const int64_t offset = nodes.firstNodeOffset + static_cast<int64_t>(first * recordSize);
-        const unsigned char *chunk = bytesAt(offset, records * recordSize);
-        if (chunk == nullptr) return ErrorCode::readError;
+        std::size_t available = 0;
+        const unsigned char *chunk = bytesFrom(offset, recordSize, available);
+        const std::size_t records = std::min(count - first, available / recordSize);
+        if (records == 0) return ErrorCode::readError;
         for (std::size_t i = 0; i < records; ++i) {
             const float latShift = readFloat(chunk, i * recordSize + latShiftValue);
             const float lonShift = readFloat(chunk, i * recordSize + lonShiftValue);
@@ -242,6 +261,7 @@ ErrorCode ShiftGrid::Loader::readNodeShifts(const SubGridNodes &nodes, std::vect
             latShifts[first + i] = latShift;
             lonShifts[first + i] = lonShift;
         }
+        first += records;
     }
     return ErrorCode::none;
 }
