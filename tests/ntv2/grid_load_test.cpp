@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 
@@ -231,17 +232,18 @@ TEST_F(GridLoad, FileOfTwoGibibytesAndMoreLoadsAndShiftsFromItsEnd) {
     // The north-western cell: nodes (rows-2, columns-2) to (rows-1, columns-1),
     // all shifted 2 arc-seconds north.
     {
-        std::FILE *file = std::fopen(path.c_str(), "r+b");
-        ASSERT_NE(file, nullptr);
+        // Streams take 64-bit positions in 32-bit builds too.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file);
         const float node[4] = {2.0f, 0.0f, 0.0f, 0.0f};
         for (const int64_t row : {rows - 2, rows - 1}) {
             for (const int64_t column : {columns - 2, columns - 1}) {
-                const int64_t offset = firstNode + (row * columns + column) * 16;
-                ASSERT_EQ(fseeko(file, static_cast<off_t>(offset), SEEK_SET), 0);
-                ASSERT_EQ(std::fwrite(node, sizeof node, 1, file), 1u);
+                file.seekp(static_cast<std::streamoff>(firstNode + (row * columns + column) * 16));
+                file.write(reinterpret_cast<const char *>(node), sizeof node);
             }
         }
-        ASSERT_EQ(std::fclose(file), 0);
+        file.close();
+        ASSERT_FALSE(file.fail());
     }
 
     ASSERT_EQ(loadGrid(path), 0);
