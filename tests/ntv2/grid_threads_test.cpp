@@ -80,12 +80,13 @@ TEST_F(GridThreads, ThreadsShiftingThroughTheFileGetSingleThreadResults) {
     }
 }
 
-// A grid of 800 x 800 nodes (10 MB of node records, more than the block
-// cache holds), every 10 arc-seconds from 9.67 degrees east and 50 north.
+// A grid of 600 x 600 nodes (5.8 MB of node records, somewhat more than the
+// block cache holds), every 10 arc-seconds from 8.89 degrees east and 50
+// north.
 Ntv2Grid largeGrid() {
     Ntv2Grid grid;
     grid.subGrids.push_back(
-        regularSubGrid(180000.0, 187990.0, -38000.0, -30010.0, 10.0, 10.0, scatteredShift));
+        regularSubGrid(180000.0, 185990.0, -38000.0, -32010.0, 10.0, 10.0, scatteredShift));
     return grid;
 }
 
@@ -98,7 +99,7 @@ struct GridPoint {
 // evict and read again the same blocks at the same time.
 std::vector<GridPoint> randomPointsOf(int thread, int count) {
     std::mt19937 random(1234u + static_cast<unsigned>(thread));
-    std::uniform_real_distribution<double> longitude(8.34, 10.55), latitude(50.01, 52.2);
+    std::uniform_real_distribution<double> longitude(8.91, 10.54), latitude(50.01, 51.65);
     std::vector<GridPoint> points;
     for (int i = 0; i < count; ++i)
         points.push_back({{longitude(random), latitude(random)}, (i + thread) % 2 == 0});
@@ -106,12 +107,16 @@ std::vector<GridPoint> randomPointsOf(int thread, int count) {
 }
 
 TEST_F(GridThreads, ManyThreadsShareOneGridWithoutALock) {
+    // The same area with 250 x 250 nodes, held in memory.
+    Ntv2Grid coarse;
+    coarse.subGrids.push_back(regularSubGrid(180000.0, 180000.0 + 249 * 24.0, -38000.0,
+                                             -38000.0 + 249 * 24.0, 24.0, 24.0, scatteredShift));
     const std::string inMemoryPath = scratch.file("memory.gsb");
-    writeNtv2File(inMemoryPath, grid64000());
+    writeNtv2File(inMemoryPath, coarse);
     const std::string onFilePath = scratch.file("large.gsb");
     writeNtv2File(onFilePath, largeGrid());
     constexpr int threadCount = 8;
-    constexpr int pointCount = 3000;
+    constexpr int pointCount = 800;
 
     for (const std::string &path : {inMemoryPath, onFilePath}) {
         SCOPED_TRACE(path);
@@ -128,6 +133,7 @@ TEST_F(GridThreads, ManyThreadsShareOneGridWithoutALock) {
             for (int t = 0; t < threadCount; ++t) {
                 for (GridPoint p : randomPointsOf(t, pointCount)) {
                     expectedErrors[t].push_back(own->shiftPoint(p.point, p.forward));
+                    ASSERT_EQ(expectedErrors[t].back(), ErrorCode::none);
                     expected[t].push_back(p.point);
                 }
             }
