@@ -23,7 +23,15 @@ void writeFileBytes(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-ProgramRun runTolvex(const ProgramCall &call) { return runProgram(TOLVEX_PROGRAM, call); }
+ProgramRun runTolvex(const ProgramCall &call) { return runOurProgram(TOLVEX_PROGRAM, call); }
+
+ProgramRun runOurProgram(const std::string &program, const ProgramCall &call) {
+    const std::string launcher = TOLVEX_TEST_LAUNCHER;
+    if (launcher.empty()) return runProgram(program, call);
+    ProgramCall launched = call;
+    launched.arguments.insert(launched.arguments.begin(), program);
+    return runProgram(launcher, launched);
+}
 
 ProgramRun runProgram(const std::string &program, const ProgramCall &call) {
     const std::string outPath = call.workingDirectory + "/.stdout";

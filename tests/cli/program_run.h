@@ -26,8 +26,12 @@ struct ProgramCall {
     std::vector<std::string> environment;  // extra NAME=VALUE entries
 };
 
-// Runs `program` (an absolute path); runTolvex runs the built tolvex.
+// Runs `program` (an absolute path) as it is, a host program such as cs2cs.
 ProgramRun runProgram(const std::string &program, const ProgramCall &call);
+// Runs a program of this build the way the tests' programs run (under
+// qemu-i386 where the host cannot run a 32-bit build).
+ProgramRun runOurProgram(const std::string &program, const ProgramCall &call);
+// The built tolvex.
 ProgramRun runTolvex(const ProgramCall &call);
 
 // The whole content of a file ("" when it cannot be read).

@@ -430,7 +430,7 @@ TEST(CliGridLookup, BesideTheProgramAfterOptionAndEnvironment) {
     writeFileBytes(directory.file("in.txt"), "3544876.512 5712345.120\n");
     const std::string expected = "544784.9752 5710499.6458\n";
 
-    const ProgramRun beside = runProgram(program, {{"-f", "gk3", "-t", "utm32", "in.txt"},
+    const ProgramRun beside = runOurProgram(program, {{"-f", "gk3", "-t", "utm32", "in.txt"},
                                                    directory.file("")});
     EXPECT_EQ(beside.status, 1);
     EXPECT_EQ(beside.out, "");
@@ -440,12 +440,12 @@ TEST(CliGridLookup, BesideTheProgramAfterOptionAndEnvironment) {
               0u)
         << beside.err;
 
-    const ProgramRun option = runProgram(
+    const ProgramRun option = runOurProgram(
         program, {{"-f", "gk3", "-t", "utm32", "--grid", "/usr/share/proj/BETA2007.gsb", "in.txt"},
                   directory.file("")});
     EXPECT_EQ(option.out, expected);
     const ProgramRun environment =
-        runProgram(program, {{"-f", "gk3", "-t", "utm32", "in.txt"}, directory.file(""),
+        runOurProgram(program, {{"-f", "gk3", "-t", "utm32", "in.txt"}, directory.file(""),
                              "/dev/null", {"TOLVEX_GRID=/usr/share/proj/BETA2007.gsb"}});
     EXPECT_EQ(environment.out, expected);
     EXPECT_EQ(environment.status, 0);
