@@ -75,8 +75,9 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 record.kind = LineKind::missingColumns;
                 result.diagnostics.push_back({lineNumber, noCoordinatesText(language)});
             } else {
-                splitFields(line, layout.delimiter, fields_);
-                if (fields_.size() <= std::max(layout.xColumn, layout.yColumn)) {
+                const std::size_t needed = std::max(layout.xColumn, layout.yColumn) + 1;
+                splitFields(line, layout.delimiter, fields_, needed);
+                if (fields_.size() < needed) {
                     record.kind = LineKind::missingColumns;
                     result.diagnostics.push_back(
                         {lineNumber, missingColumnText(language, fields_.size(),

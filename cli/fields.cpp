@@ -40,20 +40,22 @@ std::size_t fieldEnd(std::string_view line, std::size_t i, char delimiter) {
 
 }  // namespace
 
-void splitFields(std::string_view line, char delimiter, std::vector<Field> &fields) {
+void splitFields(std::string_view line, char delimiter, std::vector<Field> &fields,
+                 std::size_t maxFields) {
     fields.clear();
     const std::size_t size = line.size();
     std::size_t i = 0;
     if (delimiter == blankRuns) {
-        while (true) {
+        while (fields.size() < maxFields) {
             while (i < size && isBlank(line[i])) ++i;
             if (i == size) return;
             const std::size_t end = fieldEnd(line, i, delimiter);
             fields.push_back(trimmed(line, i, end));
             i = end;
         }
+        return;
     }
-    while (true) {
+    while (fields.size() < maxFields) {
         const std::size_t end = fieldEnd(line, i, delimiter);
         fields.push_back(trimmed(line, i, end));
         if (end == size) return;

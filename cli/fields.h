@@ -19,8 +19,10 @@ struct Field {
 };
 
 // `line` without its line end.  A separator inside double quotes belongs to
-// the field.
-void splitFields(std::string_view line, char delimiter, std::vector<Field> &fields);
+// the field.  Stops after `maxFields` fields: the columns after the
+// coordinates are only copied.
+void splitFields(std::string_view line, char delimiter, std::vector<Field> &fields,
+                 std::size_t maxFields = static_cast<std::size_t>(-1));
 
 // A line that holds nothing to convert: only blanks, or a comment (# first).
 bool isBlankOrComment(std::string_view line);
