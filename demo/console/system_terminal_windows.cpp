@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "console/console_keys_windows.h"
 #include "console/key_decoder.h"
 
 namespace tolvex::demo {
@@ -106,30 +107,6 @@ private:
     HANDLE handle_;
     std::shared_ptr<Queue> queue_;
 };
-
-// Turns one console input record into a key code; nothing for records
-// that are no key press or button press (releases, modifier keys alone,
-// mouse motion and wheel, focus and size changes).
-std::optional<KeyCode> keyOfRecord(const INPUT_RECORD &record) {
-    if (record.EventType == KEY_EVENT) {
-        const KEY_EVENT_RECORD &key = record.Event.KeyEvent;
-        if (!key.bKeyDown) return std::nullopt;
-        if (key.uChar.UnicodeChar != 0) return static_cast<KeyCode>(key.uChar.UnicodeChar);
-        switch (key.wVirtualKeyCode) {
-        case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL:
-        case VK_NUMLOCK: case VK_SCROLL: case VK_LWIN: case VK_RWIN:
-            return std::nullopt;
-        default:
-            return keySpecial;  // arrows, function and editing keys
-        }
-    }
-    if (record.EventType == MOUSE_EVENT) {
-        const MOUSE_EVENT_RECORD &mouse = record.Event.MouseEvent;
-        // Flags 0 is a press or a release; a press leaves a button down.
-        if (mouse.dwEventFlags == 0 && mouse.dwButtonState != 0) return keyMouseButton;
-    }
-    return std::nullopt;
-}
 
 class ConsoleTerminal final : public Terminal {
 public:

@@ -10,6 +10,7 @@
 
 #include "frame/lifecycle.h"
 #include "ntv2/grid_fixture.h"
+#include "support/open_files.h"
 
 namespace tolvex::testing {
 namespace {
@@ -252,20 +253,12 @@ TEST_F(GridLoad, NodeRecordUnreadableAtShiftFailsWith20) {
     EXPECT_EQ(r.error, 20);
 }
 
-int openFileCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
 TEST_F(GridLoad, DetachClosesTheGridFile) {
-    const int before = openFileCount();
     ASSERT_EQ(load(grid64001()), 0);
-    EXPECT_EQ(openFileCount(), before + 1);
+    EXPECT_TRUE(processHoldsOpen(scratch.file("grid.gsb")));
     processDetached();
     EXPECT_EQ(libraryState.gridFile, nullptr);
-    EXPECT_EQ(openFileCount(), before);
+    EXPECT_FALSE(processHoldsOpen(scratch.file("grid.gsb")));
 }
 
 }  // namespace
