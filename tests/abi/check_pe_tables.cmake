@@ -9,6 +9,7 @@
 #     become the DLL's plain names.
 #   cmake -DFILE=<path> -DOBJDUMP=<objdump> -DBITS=<32|64> [-DOWN_DLLS=a.dll;...]
 #         [-DEXPORTS=name;...] [-DIMPORTS_FROM=X.dll -DIMPORTS=name;...] -P check_pe_tables.cmake
+cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS "${FILE}")
   message(FATAL_ERROR "not found: ${FILE}")
 endif()
