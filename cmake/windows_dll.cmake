@@ -16,9 +16,12 @@ set_target_properties(tolvex PROPERTIES
 target_link_options(tolvex PRIVATE -Wl,--no-undefined)
 if(tolvex_bits EQUAL 32)
   target_link_options(tolvex PRIVATE -Wl,--kill-at)
+  # Run where the library lies: dlltool names the library's inner symbols
+  # after the path it is given.
   add_custom_command(TARGET tolvex POST_BUILD
     COMMAND ${CMAKE_DLLTOOL} -k -d ${tolvex_def} -D TOLVEX32.dll
-            -l $<TARGET_LINKER_FILE:tolvex>
+            -l $<TARGET_LINKER_FILE_NAME:tolvex>
+    WORKING_DIRECTORY $<TARGET_LINKER_FILE_DIR:tolvex>
     VERBATIM)
 endif()
 add_custom_command(TARGET tolvex POST_BUILD
