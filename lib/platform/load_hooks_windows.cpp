@@ -29,11 +29,12 @@ __attribute__((destructor)) void onProgramExit() {
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+// Thread attach and detach do nothing here.  They are not switched off
+// (DisableThreadLibraryCalls): the statically linked C and thread runtimes
+// inside the DLL keep per-thread data of their own.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
-        // Thread attach and detach do nothing: no need to be called for them.
-        DisableThreadLibraryCalls(module);
         tolvex::libraryLoaded();
         tolvex::processAttached();
         break;
