@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/emulation.h"
+
 extern char **environ;
 
 namespace tolvex::demo::testing {
@@ -47,8 +49,10 @@ ProgramRun runWithPipedInput(const std::string &program, const std::string &inpu
     if (pid == 0) {
         dup2(toProgram[0], STDIN_FILENO);
         dup2(fromProgram[1], STDOUT_FILENO);
-        char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-        execve(program.c_str(), argv, envp.data());
+        std::string launcher = testLauncher;
+        char *argv[] = {launcher.data(), const_cast<char *>(program.c_str()), nullptr};
+        char **programArgv = underUserModeEmulator ? argv : argv + 1;
+        execve(programArgv[0], programArgv, envp.data());
         _exit(127);
     }
     close(toProgram[0]);

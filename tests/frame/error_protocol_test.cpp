@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/emulation.h"
 #include "support/fresh_library.h"
 #include "support/test_pages.h"
 #include "tolvex.h"
@@ -97,6 +98,7 @@ TEST_F(ErrorProtocol, FailedErrorCopyLosesTheEarlierErrorAndReports103) {
 }
 
 TEST_F(ErrorProtocol, ReadOnlyAndTooShortBuffersAreRefusedUntouched) {
+    TOLVEX_SKIP_WITHOUT_KERNEL_MEMORY_PROBES();
     TestPages testPages(2);
     ASSERT_NE(testPages.base(), nullptr);
     char *const pages = testPages.base();
@@ -134,6 +136,10 @@ TEST_F(ErrorProtocol, VersionAndAuthorTexts) {
     EXPECT_EQ(lines, 5u);
     EXPECT_NE(author.substr(author.size() - 2), "\r\n");
     EXPECT_EQ(author.find('\n'), author.find("\r\n") + 1);  // no bare line feeds
+    // The second line grants the rights: the licence must be named there.
+    const size_t second = author.find("\r\n") + 2;
+    EXPECT_EQ(author.substr(second, author.find("\r\n", second) - second),
+              "Copyright (c) 2026 the Tolvex authors, MIT License");
 }
 
 TEST_F(ErrorProtocol, SwitchesAlwaysAnswerTrue) {

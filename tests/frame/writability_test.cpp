@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "support/emulation.h"
 #include "support/test_pages.h"
 
 namespace tolvex {
@@ -36,6 +37,7 @@ TEST_F(MappedPages, WritableMemoryIsWritableAndUntouched) {
 }
 
 TEST_F(MappedPages, NullReadOnlyInaccessibleGuardAndUnmappedAreNotWritable) {
+    TOLVEX_SKIP_WITHOUT_KERNEL_MEMORY_PROBES();
     EXPECT_FALSE(isWritable(nullptr, 1));
 
     const struct {
@@ -63,6 +65,7 @@ TEST_F(MappedPages, NullReadOnlyInaccessibleGuardAndUnmappedAreNotWritable) {
 }
 
 TEST_F(MappedPages, RangeRunningIntoUnwritablePageIsNotWritable) {
+    TOLVEX_SKIP_WITHOUT_KERNEL_MEMORY_PROBES();
     ASSERT_TRUE(pages.setAccess(1, Access::readOnly));
     char *nearEnd = pages.page(1) - 5;
     EXPECT_TRUE(isWritable(nearEnd, 5));   // text of 4 and its NUL still fit
