@@ -1,8 +1,8 @@
 /* The DLL loaded, used and unloaded twice at run time, as a program that
  * binds it late does: the seven functions are found by their plain names,
- * unloading closes the grid file, and a second load starts from a fresh
- * state (no error, no grid).
- *   dll_reload_test <dll> <grid-file> */
+ * unloading closes a grid served from its file, and a second load starts
+ * from a fresh state (no error, no grid).
+ *   dll_reload_test <dll> <BeTA2007 grid> <grid too large for memory> */
 #include <windows.h>
 
 #include <stdio.h>
@@ -42,8 +42,8 @@ int main(int argc, char **argv) {
     char *text = buffer;
     int round;
 
-    if (argc != 3) {
-        fprintf(stderr, "usage: dll_reload_test <dll> <grid-file>\n");
+    if (argc != 4) {
+        fprintf(stderr, "usage: dll_reload_test <dll> <grid-file> <large-grid-file>\n");
         return 2;
     }
     for (round = 1; round <= 2; ++round) {
@@ -73,14 +73,16 @@ int main(int argc, char **argv) {
                   strcmp(buffer, "NTv2 Gitterdatei nicht initialisiert") == 0,
               "the missing grid is reported");
         check(loadGrid(argv[2]) == 1, "the grid loads");
-        check(!openedByNobody(argv[2]), "the loaded grid is held open");
         check(transform(2544876.5, 5471344.1, 2, 162, 0, 0, &x, &y, 3, 163, 0, 0) == 1,
               "the datum shift with the grid");
+        /* A grid too large for memory is served from its open file. */
+        check(loadGrid(argv[3]) == 1, "the large grid loads");
+        check(!openedByNobody(argv[3]), "the large grid is held open");
         /* An error left behind must not survive the unload either. */
         transform(1e30, 0.0, 6, 163, 0, 0, &x, &y, 6, 163, 0, 0);
 
         check(FreeLibrary(dll) != 0, "the DLL unloads");
-        check(openedByNobody(argv[2]), "the unload closed the grid file");
+        check(openedByNobody(argv[3]), "the unload closed the grid file");
     }
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
