@@ -56,4 +56,6 @@ endif()
 
 # The command-line tool carries the engine inside (static objects), so it
 # needs no RPATH; it finds the grid installed beside it above.
-install(TARGETS tolvex_program)
+if(TARGET tolvex_program)
+  install(TARGETS tolvex_program)
+endif()
