@@ -5,9 +5,18 @@
 #include <windows.h>
 
 #include "frame/lifecycle.h"
+#include "platform/load_hooks.h"
 
 // The base of the module these objects were linked into (linker-defined).
 extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace tolvex {
+
+// Nothing to arm: the system tells DllMain itself whether the process is
+// ending (see DLL_PROCESS_DETACH below).
+void keepStateAtProcessExit() {}
+
+}  // namespace tolvex
 
 namespace {
 
