@@ -143,17 +143,26 @@ TEST_F(Engine, WithoutGridDatumShiftsFailWith23AndOthersRun) {
     EXPECT_LT(x, 32600000.0);
 }
 
+// Switzerland, inside CHENYX06 (Bessel to GRS80, 206893 nodes), whose node
+// shifts are served from the file: both directions and a projection.
+const Pairing swissPairings[] = {
+    {{6, 162, 0, false}, {6, 163, 0, false}, 6.0, 10.4, 45.9, 47.7},
+    {{6, 163, 0, false}, {3, 162, 32, false}, 6.0, 10.4, 45.9, 47.7},
+};
+
 // Each thread's own Transformer on one shared Grid gives what one thread
 // alone gives; under ThreadSanitizer this also shows that they share nothing
 // writable.  The exports run beside them with multithreading on.
-TEST_F(Engine, TransformersInManyThreadsShareOneGrid) {
-    const std::shared_ptr<const Grid> grid = loadShared(beta2007Path);
-    ASSERT_EQ(setntvbinaryfile(beta2007Path), 1);
+void checkTransformersShareOneGrid(const char *gridPath, const Pairing *pairingsUsed,
+                                   std::size_t pairingCount) {
+    const std::shared_ptr<const Grid> grid = loadShared(gridPath);
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(setntvbinaryfile(gridPath), 1);
     constexpr int threadCount = 6;
     std::vector<std::vector<CoordPair>> points;
     std::vector<std::vector<Answer>> expected(threadCount);
     for (int t = 0; t < threadCount; ++t) {
-        const Pairing &p = pairings[t % 6];
+        const Pairing &p = pairingsUsed[t % pairingCount];
         points.push_back(pointsOf(p, 2000 + t));
         Transformer alone(grid);
         for (const CoordPair &point : points[t]) {
@@ -164,12 +173,18 @@ TEST_F(Engine, TransformersInManyThreadsShareOneGrid) {
         }
     }
 
+    // Most points must really be shifted, or the grid would go unread.
+    std::size_t shifted = 0, total = 0;
+    for (const auto &answers : expected)
+        for (const Answer &a : answers) shifted += a.status == 0, ++total;
+    EXPECT_GT(shifted, total * 3 / 4);
+
     ASSERT_EQ(setmultithreading(1), 1);
     std::vector<std::vector<Answer>> got(threadCount), gotByExport(threadCount);
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
-            const Pairing &p = pairings[t % 6];
+            const Pairing &p = pairingsUsed[t % pairingCount];
             Transformer own(grid);
             for (const CoordPair &point : points[t]) {
                 Answer a{};
@@ -198,6 +213,16 @@ TEST_F(Engine, TransformersInManyThreadsShareOneGrid) {
             ASSERT_EQ(gotByExport[t][i].status != 0, expected[t][i].status != 0);
         }
     }
+}
+
+TEST_F(Engine, TransformersInManyThreadsShareOneGridInMemory) {
+    checkTransformersShareOneGrid(beta2007Path, pairings, 6);
+}
+
+TEST_F(Engine, TransformersInManyThreadsShareOneGridOnFile) {
+    const char *const chenyx06Path = "/usr/share/proj/CHENYX06_etrs.gsb";
+    ASSERT_TRUE(loadShared(chenyx06Path)->nodesOnFile());
+    checkTransformersShareOneGrid(chenyx06Path, swissPairings, std::size(swissPairings));
 }
 
 TEST_F(Engine, ParallelBatchEqualsOneTransformer) {
