@@ -64,6 +64,11 @@ class TransformError(ValueError):
         super().__init__(f"point {index} cannot be transformed: {self.reason} "
                          f"(error {self.code}){more}")
 
+    # Raised on a Dask worker, it must survive pickling back to the client;
+    # the default would call __init__ with the message alone.
+    def __reduce__(self):
+        return (type(self), (self.index, self.code, self.failed))
+
 
 class GridError(OSError):
     """The grid file exists but cannot be loaded (``code``: 19, 20 or 18)."""
@@ -73,6 +78,9 @@ class GridError(OSError):
         self.code = int(code)
         super().__init__(f"BeTA2007 grid {path!r} cannot be loaded: "
                          f"{error_text(code)} (error {code})")
+
+    def __reduce__(self):
+        return (type(self), (self.path, self.code))
 
 
 class GridNotFoundError(GridError, FileNotFoundError):
@@ -87,6 +95,9 @@ class GridNotFoundError(GridError, FileNotFoundError):
             "Install Debian's proj-data (apt-get install proj-data, which gives "
             "/usr/share/proj/BETA2007.gsb), or name the NTv2 file with grid=... "
             "or the TOLVEX_GRID environment variable.")
+
+    def __reduce__(self):
+        return (type(self), (self.tried,))
 
 
 def error_text(code, lang="en"):
