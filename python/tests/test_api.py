@@ -247,3 +247,22 @@ def test_one_transformer_serves_several_python_threads(gk3_to_utm32):
         thread.join()
     for result in results:
         assert same_bits(result[0], expected[0]) and same_bits(result[1], expected[1])
+
+
+def test_german_csv_through_pandas(tmp_path, gk3_to_utm32):
+    source = tmp_path / "punkte.csv"
+    source.write_text("Nr;Rechts;Hoch\n1;3500000,000;5500000,000\n2;3000000,0;5400000,0\n"
+                      "3;3561234,567;5912345,678\n", encoding="utf-8")
+    points = pd.read_csv(source, sep=";", decimal=",")
+    points["Ost"], points["Nord"], points["Status"] = gk3_to_utm32.transform(
+        points["Rechts"], points["Hoch"], return_status=True)
+    target = tmp_path / "punkte_utm.csv"
+    points.to_csv(target, sep=";", decimal=",", index=False)
+
+    back = pd.read_csv(target, sep=";", decimal=",", float_precision="round_trip")
+    assert back["Status"].tolist() == [0, OUTSIDE_GRID, 0]
+    expected = gk3_to_utm32.transform([3500000.0, 3561234.567], [5500000.0, 5912345.678])
+    assert same_bits(back["Ost"].to_numpy()[[0, 2]], expected[0])
+    assert same_bits(back["Nord"].to_numpy()[[0, 2]], expected[1])
+    assert np.isnan(back["Ost"][1])
+    assert "499924,8316" in target.read_text(encoding="utf-8")
