@@ -134,7 +134,7 @@ def dask_cluster(tolvex, np, args):
         dx, dy = dask.persist(dx, dy)
         wait([dx, dy])
         timings = {}
-        for label, threads in (("1 thread per call", 1), ("all cores per call", None)):
+        for label, threads in (("1 thread per task", 1), ("all cores per task", None)):
             ex, ny = tolvex.dask.transform_array(dx, dy, "gk3", "utm32", grid=GRID,
                                                  threads=threads)
             timings[label] = median_seconds(

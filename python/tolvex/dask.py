@@ -9,6 +9,12 @@ back costs about as much as transforming them.
 
 Units as in :meth:`tolvex.Transformer.transform`: metres, or decimal
 degrees with longitude first.
+
+Each partition or block runs on one thread (``threads=1``): Dask already
+runs as many tasks at once as its workers have threads, which is usually
+one per core, and more threads per task would only compete with them.
+``threads=None`` takes every core per task, for workers with fewer
+threads than cores.
 """
 
 import re
@@ -42,17 +48,18 @@ def _transform_partition(frame, transformer, x, y, x_out, y_out, status, errors,
 
 
 def transform_dataframe(ddf, source, target, x="x", y="y", *, x_out=None, y_out=None,
-                        status=None, grid=None, errors="nan", threads=None):
+                        status=None, grid=None, errors="nan", threads=1):
     """A ``dask.dataframe`` with the columns ``x``, ``y`` transformed from
     ``source`` to ``target`` added to ``ddf``.
 
     The new columns are float64, named ``x_out`` and ``y_out`` (by default
     ``x`` and ``y`` with the target's name appended, e.g. ``"x_utm32"``).
     ``status``: a column name for each point's uint16 status (0, or the
-    library's error number), or ``None`` for none.  ``grid``, ``errors``
-    and ``threads`` as for :meth:`tolvex.Transformer.transform`; with
+    library's error number), or ``None`` for none.  ``grid`` and
+    ``errors`` as for :meth:`tolvex.Transformer.transform`; with
     ``errors="raise"`` the computation fails with a :class:`TransformError`
-    that names the row's index label.
+    that names the row's index label.  ``threads``: threads per partition
+    (see below).
 
     Returns a lazy ``dask.dataframe.DataFrame``; nothing is computed here.
     """
@@ -75,13 +82,14 @@ def _transform_blocks(x, y, transformer, errors, with_status, threads):
 
 
 def transform_array(x, y, source, target, *, grid=None, errors="nan", return_status=False,
-                    threads=None):
+                    threads=1):
     """Transforms two ``dask.array`` arrays of the same shape from
     ``source`` to ``target``, block by block.
 
     ``y`` is rechunked to ``x``'s chunks when they differ.  ``grid``,
-    ``errors``, ``return_status`` and ``threads`` as for
-    :meth:`tolvex.Transformer.transform`.
+    ``errors`` and ``return_status`` as for
+    :meth:`tolvex.Transformer.transform`; ``threads``: threads per block
+    (see below).
 
     Returns lazy arrays ``(x, y)`` (float64) or ``(x, y, status)`` (status
     uint16), with ``x``'s shape and chunks.

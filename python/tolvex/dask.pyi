@@ -20,7 +20,7 @@ def transform_dataframe(
     status: Optional[str] = None,
     grid: Optional[_Path] = None,
     errors: _Errors = "nan",
-    threads: Optional[int] = None,
+    threads: Optional[int] = 1,
 ) -> dask.dataframe.DataFrame: ...
 @overload
 def transform_array(
@@ -32,7 +32,7 @@ def transform_array(
     grid: Optional[_Path] = None,
     errors: _Errors = "nan",
     return_status: Literal[False] = False,
-    threads: Optional[int] = None,
+    threads: Optional[int] = 1,
 ) -> tuple[dask.array.Array, dask.array.Array]: ...
 @overload
 def transform_array(
@@ -44,5 +44,5 @@ def transform_array(
     grid: Optional[_Path] = None,
     errors: _Errors = "nan",
     return_status: Literal[True],
-    threads: Optional[int] = None,
+    threads: Optional[int] = 1,
 ) -> tuple[dask.array.Array, dask.array.Array, dask.array.Array]: ...
