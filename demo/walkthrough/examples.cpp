@@ -39,7 +39,7 @@ constexpr const char *example1ParametersGerman[] = {
     "nCoordSysS := 2       // Gauß-Krüger (3 Grad breite Meridianstreifen)",
     "nRefSysS := 162       // DHDN90 (BeTA2007), Rauenberg, Bessel",
     "nStripS := 0          // Rechtswert auf natürlichem Meridianstreifen",
-    "lNoStripS := FALSE    // Rechtswert enthält Merdidianstreifennummer",
+    "lNoStripS := FALSE    // Rechtswert enthält Meridianstreifennummer",
     "nCoordSysT := 3       // UTM-Koordinaten (nördliche Hemisphäre)",
     "nRefSysT := 163       // ETRS89 (BeTA2007), geozentrisch, GRS80",
     "nStripT := 0          // Berechne UTM-Ostwert auf nat. Meridian",
@@ -56,8 +56,8 @@ constexpr const char *example2IntroductionEnglish[] = {
 
 constexpr const char *example2IntroductionGerman[] = {
     "Jetzt wollen wir die gleiche Transformation ohne die führenden",
-    "Meridianstreifennummer im Rechtswert der Gauß-krüger-Koordinate und",
-    "im Ostwert der resultierenden UTM-Koordinate durchführen. Außerden",
+    "Meridianstreifennummer im Rechtswert der Gauß-Krüger-Koordinate und",
+    "im Ostwert der resultierenden UTM-Koordinate durchführen. Außerdem",
     "Außerdem soll die UTM-Koordinate nicht im natürlichen Meridian-",
     "streifen 32 berechnet werden, sondern im Streifen 31!",
 };
@@ -81,7 +81,7 @@ constexpr const char *example2ParametersGerman[] = {
     "nCoordSysS := 2       // Gauß-Krüger (3 Grad breite Meridianstreifen)",
     "nRefSysS := 162       // DHDN90 (BeTA2007), Rauenberg, Bessel",
     "nStripS := 2          // Rechtswert liegt im Meridianstreifen 2",
-    "lNoStripS := TRUE     // Rechtswert ohne Merdidianstreifennummer",
+    "lNoStripS := TRUE     // Rechtswert ohne Meridianstreifennummer",
     "nCoordSysT := 3       // UTM-Koordinaten (nördliche Hemisphäre)",
     "nRefSysT := 163       // ETRS89 (BeTA2007), geozentrisch, GRS80",
     "nStripT := 31         // Berechne UTM-Ostwert im Meridianstreifen 31",

@@ -85,7 +85,7 @@ constexpr const char *gridFileEnglish[] = {
     "",
     "The function setntvbinaryfile() tests and initializes the binary file",
     "BeTA2007.gsb. The geodetic data and grid data contained there are",
-    "internaly used by the function coordtransbeta().",
+    "internally used by the function coordtransbeta().",
     "",
     "The function call looks like this:",
     "IF .not. setntvbinaryfile(String2Psz(cFile))",
@@ -114,7 +114,7 @@ constexpr const char *gridFileGerman[] = {
 };
 
 constexpr const char *closingEnglish[] = {
-    "I have presented some tasks here, for witch calculations with the",
+    "I have presented some tasks here, for which calculations with the",
     "geodetic functions of Tolvex are possible. I hope you like it!",
     "",
     "Kartwerk Geosoftware also offers Kartwerk Feldbuch, an application",
@@ -180,7 +180,7 @@ const char *const functionCall[2] = {
     "coordtransbeta(nCoordXS,nCoordYS,nCoordSysS,nRefSysS,nStripS,lNoStripS;",
     "@nCoordXT,@nCoordYT,nCoordSysT,nRefSysT,nStripT,lNoStripT)"};
 const BilingualText resultFollows{"The result is:", "Das Ergebnis ist:"};
-const BilingualText eastingLabel{"UTM easting:", "UTM-Rechtswert:"};
-const BilingualText northingLabel{"  UTM northing:", "  UTM-Hochwert:"};
+const BilingualText eastingLabel{"UTM easting:", "UTM-Ostwert:"};
+const BilingualText northingLabel{"  UTM northing:", "  UTM-Nordwert:"};
 
 }  // namespace tolvex::demo::texts

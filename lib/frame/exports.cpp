@@ -22,7 +22,7 @@ constexpr const char *versionLanguage = " C++ ";
 constexpr const char *versionPlatform = build64 ? "x64" : "x86";
 constexpr const char *lineBreak = "\r\n";
 constexpr const char *makerLines[] = {
-    "Copyright (c) 2026, all rights reserved",
+    "Copyright (c) 2026 the Tolvex authors, MIT License",
     "Kartwerk Geosoftware",
     "Postfach 1207",
     "D-37001 Goettingen, Germany",

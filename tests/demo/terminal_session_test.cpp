@@ -15,9 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "support/emulation.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using tolvex::testLauncher;
 using namespace std::chrono_literals;
 
 struct CommandResult {
@@ -61,7 +64,7 @@ protected:
         const fs::path script = directory_ / "session.sh";
         std::ofstream(script) << "trap : INT\n"
                               << "stty -g > '" << (directory_ / "before").string() << "'\n"
-                              << "'" TOLVEXDEMO_PATH "'\n"
+                              << testLauncher << " '" TOLVEXDEMO_PATH "'\n"
                               << "echo \"EXIT=$?\"\n"
                               << "stty -g > '" << (directory_ / "after").string() << "'\n"
                               << "printf 'typed: '\n"

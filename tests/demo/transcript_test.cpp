@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/emulation.h"
 #include "tolvex.h"
 
 extern char **environ;
@@ -27,6 +28,8 @@ extern char **environ;
 namespace {
 
 namespace fs = std::filesystem;
+using tolvex::testLauncher;
+using tolvex::underUserModeEmulator;
 
 // ---------------------------------------------------------------------------
 // Running the program.
@@ -68,8 +71,10 @@ ProgramRun runWithPipedInput(const std::string &program, const std::string &inpu
     if (pid == 0) {
         dup2(toProgram[0], STDIN_FILENO);
         dup2(fromProgram[1], STDOUT_FILENO);
-        char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-        execve(program.c_str(), argv, envp.data());
+        std::string launcher = testLauncher;
+        char *argv[] = {launcher.data(), const_cast<char *>(program.c_str()), nullptr};
+        char **programArgv = underUserModeEmulator ? argv : argv + 1;
+        execve(programArgv[0], programArgv, envp.data());
         _exit(127);
     }
     close(toProgram[0]);
@@ -194,7 +199,7 @@ const Pages english{
      "",
      "The function setntvbinaryfile() tests and initializes the binary file",
      "BeTA2007.gsb. The geodetic data and grid data contained there are",
-     "internaly used by the function coordtransbeta().",
+     "internally used by the function coordtransbeta().",
      "",
      "The function call looks like this:",
      "IF .not. setntvbinaryfile(String2Psz(cFile))",
@@ -250,7 +255,7 @@ const Pages english{
     "The result is:",
     "UTM easting:",
     "  UTM northing:",
-    {"I have presented some tasks here, for witch calculations with the",
+    {"I have presented some tasks here, for which calculations with the",
      "geodetic functions of Tolvex are possible. I hope you like it!",
      "",
      ownWords, ownWords, ownWords, ownWords, ownWords,
@@ -306,8 +311,8 @@ const Pages german{
        "benötigten Koordinaten- und Bezugssysteme finde ich in der Hilfe-",
        ownWords},
       {"Jetzt wollen wir die gleiche Transformation ohne die führenden",
-       "Meridianstreifennummer im Rechtswert der Gauß-krüger-Koordinate und",
-       "im Ostwert der resultierenden UTM-Koordinate durchführen. Außerden",
+       "Meridianstreifennummer im Rechtswert der Gauß-Krüger-Koordinate und",
+       "im Ostwert der resultierenden UTM-Koordinate durchführen. Außerdem",
        "Außerdem soll die UTM-Koordinate nicht im natürlichen Meridian-",
        "streifen 32 berechnet werden, sondern im Streifen 31!"},
       {"Im letzten Beispiel wollen wir eine geographische GPS-Koordinate,",
@@ -319,7 +324,7 @@ const Pages german{
        "nCoordSysS := 2       // Gauß-Krüger (3 Grad breite Meridianstreifen)",
        "nRefSysS := 162       // DHDN90 (BeTA2007), Rauenberg, Bessel",
        "nStripS := 0          // Rechtswert auf natürlichem Meridianstreifen",
-       "lNoStripS := FALSE    // Rechtswert enthält Merdidianstreifennummer",
+       "lNoStripS := FALSE    // Rechtswert enthält Meridianstreifennummer",
        "nCoordSysT := 3       // UTM-Koordinaten (nördliche Hemisphäre)",
        "nRefSysT := 163       // ETRS89 (BeTA2007), geozentrisch, GRS80",
        "nStripT := 0          // Berechne UTM-Ostwert auf nat. Meridian",
@@ -329,7 +334,7 @@ const Pages german{
        "nCoordSysS := 2       // Gauß-Krüger (3 Grad breite Meridianstreifen)",
        "nRefSysS := 162       // DHDN90 (BeTA2007), Rauenberg, Bessel",
        "nStripS := 2          // Rechtswert liegt im Meridianstreifen 2",
-       "lNoStripS := TRUE     // Rechtswert ohne Merdidianstreifennummer",
+       "lNoStripS := TRUE     // Rechtswert ohne Meridianstreifennummer",
        "nCoordSysT := 3       // UTM-Koordinaten (nördliche Hemisphäre)",
        "nRefSysT := 163       // ETRS89 (BeTA2007), geozentrisch, GRS80",
        "nStripT := 31         // Berechne UTM-Ostwert im Meridianstreifen 31",
@@ -347,8 +352,8 @@ const Pages german{
     "Ich stelle folgende Parameter für die Funktion coordtransbeta() ein:",
     "Der Funktionsaufruf sieht so aus:",
     "Das Ergebnis ist:",
-    "UTM-Rechtswert:",
-    "  UTM-Hochwert:",
+    "UTM-Ostwert:",
+    "  UTM-Nordwert:",
     {"Ich habe Ihnen hier einige Aufgaben vorgestellt, deren Berechnung mit",
      "den geodätischen Funktionen aus Tolvex möglich sind. Ich hoffe Ihnen",
      "hat es gefallen!",

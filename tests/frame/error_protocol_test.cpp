@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/emulation.h"
 #include "support/fresh_library.h"
 #include "tolvex.h"
 
@@ -98,6 +99,7 @@ TEST_F(ErrorProtocol, FailedErrorCopyLosesTheEarlierErrorAndReports103) {
 }
 
 TEST_F(ErrorProtocol, ReadOnlyAndTooShortBuffersAreRefusedUntouched) {
+    TOLVEX_SKIP_WITHOUT_KERNEL_MEMORY_PROBES();
     const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     auto *pages = static_cast<char *>(mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE,
                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
@@ -136,6 +138,10 @@ TEST_F(ErrorProtocol, VersionAndAuthorTexts) {
     EXPECT_EQ(lines, 5u);
     EXPECT_NE(author.substr(author.size() - 2), "\r\n");
     EXPECT_EQ(author.find('\n'), author.find("\r\n") + 1);  // no bare line feeds
+    // The second line grants the rights: the licence must be named there.
+    const size_t second = author.find("\r\n") + 2;
+    EXPECT_EQ(author.substr(second, author.find("\r\n", second) - second),
+              "Copyright (c) 2026 the Tolvex authors, MIT License");
 }
 
 TEST_F(ErrorProtocol, SwitchesAlwaysAnswerTrue) {

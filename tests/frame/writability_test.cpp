@@ -1,6 +1,7 @@
 // The result-buffer probe against real memory: it must answer without
 // faulting and without changing a byte, whatever the caller passes.
 #include "platform/writability.h"
+#include "support/emulation.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -37,6 +38,7 @@ TEST_F(MappedPages, WritableMemoryIsWritableAndUntouched) {
 }
 
 TEST_F(MappedPages, NullReadOnlyProtNoneAndUnmappedAreNotWritable) {
+    TOLVEX_SKIP_WITHOUT_KERNEL_MEMORY_PROBES();
     EXPECT_FALSE(isWritable(nullptr, 1));
 
     ASSERT_EQ(mprotect(base, pageSize, PROT_READ), 0);
@@ -54,6 +56,7 @@ TEST_F(MappedPages, NullReadOnlyProtNoneAndUnmappedAreNotWritable) {
 }
 
 TEST_F(MappedPages, RangeRunningIntoUnwritablePageIsNotWritable) {
+    TOLVEX_SKIP_WITHOUT_KERNEL_MEMORY_PROBES();
     ASSERT_EQ(mprotect(base + pageSize, pageSize, PROT_READ), 0);
     char *nearEnd = base + pageSize - 5;
     EXPECT_TRUE(isWritable(nearEnd, 5));   // text of 4 and its NUL still fit

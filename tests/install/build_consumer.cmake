@@ -1,7 +1,7 @@
 # Configures and builds the consumer project SOURCE against the installed
 # PREFIX, runs it, and fails unless it prints exactly the contents of EXPECTED.
 #   cmake -DSOURCE=... -DBINARY=... -DPREFIX=... -DLIBDIR=... -DSETTINGS=<initial cache>
-#         -DGENERATOR=... -DEXPECTED=... -P build_consumer.cmake
+#         -DGENERATOR=... -DEXPECTED=... [-DLAUNCHER=<emulator>] -P build_consumer.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
   if(NOT status EQUAL 0)
@@ -21,7 +21,7 @@ if(package_dir AND NOT package_dir MATCHES "=${PREFIX}/")
   message(FATAL_ERROR "found a package outside the prefix: ${package_dir}")
 endif()
 
-execute_process(COMMAND "${BINARY}/consumer" RESULT_VARIABLE status
+execute_process(COMMAND ${LAUNCHER} "${BINARY}/consumer" RESULT_VARIABLE status
   OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 file(READ "${EXPECTED}" expected)
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
