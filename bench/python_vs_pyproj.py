@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Throughput of the Python package against pyproj, on one machine, in one run.
 
     bench/python_vs_pyproj.py [--build DIR] [--points N] [--dask-points N]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tolvex._native: the engine as seen from Python.  The package's pure-Python
 // layer (tolvex/__init__.py) turns inputs into contiguous float64 arrays and
 // errors into exceptions; this layer only loads grids, names systems and

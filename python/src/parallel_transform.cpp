@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "parallel_transform.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transforming a large array on every core: the array is cut into one run
 // of points per thread, and each thread has a Transformer of its own over
 // the one shared, read-only Grid.  Each point's result is what a single

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Shared points and checks for the tolvex tests.
 
 A skipped test hides a missing package or grid; here it fails the run.

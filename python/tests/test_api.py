@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The numpy API: input kinds and shapes, failed points in every errors
 mode, system names, messages, grid lookup, pickling and threads."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Dask helpers on a LocalCluster of two worker processes give the
 single-process results bit for bit."""
 

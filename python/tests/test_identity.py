@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Every main path gives, on 100,000 points, the bits that the shared
 library's coordtransbeta gives one call at a time, and the same error for
 every point that fails."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Coordinate transformations for German survey data, with the BeTA2007 datum shift.
 
 Transforms between Gauss-Krueger on DHDN90, UTM on ETRS89 and geographic

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Type hints of the tolvex package.  Coordinates: metres (easting,
 # northing) or decimal degrees (longitude, latitude; longitude first).
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Native core of the tolvex package (C++, pybind11).  Systems travel as
 # (coordinate system, reference system, strip, no strip number) tuples.
 from typing import Optional

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Transformations of Dask collections, computed where the data lies.
 
 Both helpers only add a step to the task graph: each partition or block is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Type hints of tolvex.dask.
 from typing import Literal, Optional, Union, overload
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Imports the tolvex package from an installed prefix (PYTHONPATH names its
 site directory) and checks that it runs from there with its own grid.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cutting an array across threads must not change a single result bit or
 // status, wherever the cuts fall; under ThreadSanitizer this also shows the
 // threads sharing one Grid without a race.
