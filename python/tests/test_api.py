@@ -221,6 +221,28 @@ def test_pickled_transformer_gives_the_same_bits(gk3_to_utm32):
         assert same_bits(actual[0], expected[0]) and same_bits(actual[1], expected[1])
 
 
+def test_unpickling_where_the_grid_differs_fails(monkeypatch, tmp_path):
+    monkeypatch.delenv("TOLVEX_GRID", raising=False)
+    pickled = pickle.dumps(tolvex.Transformer("gk3", "utm32"))
+    same = tmp_path / "same.gsb"
+    shutil.copy(SYSTEM_GRID, same)
+    monkeypatch.setenv("TOLVEX_GRID", str(same))
+    assert pickle.loads(pickled).grid_path == str(same)
+
+    # One byte of the last node record changed: the file still loads.
+    content = bytearray(same.read_bytes())
+    content[-20] ^= 0x01
+    other = tmp_path / "other.gsb"
+    other.write_bytes(bytes(content))
+    monkeypatch.setenv("TOLVEX_GRID", str(other))
+    assert tolvex.Transformer("gk3", "utm32").grid_path == str(other)
+    with pytest.raises(tolvex.GridMismatchError, match="other.gsb") as caught:
+        pickle.loads(pickled)
+    assert str(pickle.loads(pickle.dumps(caught.value))) == str(caught.value)
+    # Without a datum shift there is no grid to differ.
+    assert pickle.loads(pickle.dumps(tolvex.Transformer("wgs84", "utm32"))).grid_path is None
+
+
 def test_results_do_not_depend_on_threads(gk3_to_utm32):
     # Large enough to be cut into several runs, with failures on the cuts.
     x, y = gk3_points(200_003, outside_share=0.05)

@@ -21,6 +21,7 @@ The BeTA2007 grid is found in this order: the ``grid=`` argument, the
 file is loaded once per process.
 """
 
+import hashlib
 import os
 import threading
 
@@ -33,6 +34,7 @@ __all__ = [
     "TransformError",
     "GridError",
     "GridNotFoundError",
+    "GridMismatchError",
     "error_text",
     "systems",
     "find_grid",
@@ -101,6 +103,23 @@ class GridNotFoundError(GridError, FileNotFoundError):
         return (type(self), (self.tried,))
 
 
+class GridMismatchError(GridError):
+    """An unpickled Transformer found a grid file whose content differs
+    from the one its original used, so its results would differ too."""
+
+    def __init__(self, path, expected_sha256):
+        self.path = path
+        self.code = 25
+        self.expected_sha256 = expected_sha256
+        OSError.__init__(self,
+            f"the BeTA2007 grid found here ({path}) differs from the one the "
+            "Transformer was made with (SHA-256 " + expected_sha256[:16] + "...); "
+            "install the same grid, or name it with grid=... or TOLVEX_GRID")
+
+    def __reduce__(self):
+        return (type(self), (self.path, self.expected_sha256))
+
+
 def error_text(code, lang="en"):
     """The reason for the library's error number ``code`` as text.
 
@@ -149,16 +168,30 @@ _grid_cache_lock = threading.Lock()
 
 
 def _load_grid(path):
-    """The loaded grid at ``path``, loading it on first use in this process."""
+    """The loaded grid at ``path`` and the SHA-256 of its file, loading it on
+    first use in this process."""
     key = os.path.realpath(path)
     with _grid_cache_lock:
-        grid = _grid_cache.get(key)
-        if grid is None:
+        entry = _grid_cache.get(key)
+        if entry is None:
             grid, code = _native.load_grid(os.fsencode(key))
             if grid is None:
                 raise GridError(path, code)
-            _grid_cache[key] = grid
-        return grid
+            with open(key, "rb") as file:
+                digest = hashlib.sha256(file.read()).hexdigest()
+            entry = (grid, digest)
+            _grid_cache[key] = entry
+        return entry
+
+
+def _unpickle_transformer(source, target, grid, grid_sha256):
+    transformer = Transformer(source, target, grid)
+    # Looked up afresh in this process (a Dask worker, say), the grid may be
+    # another file than the original's: the same standard file is fine,
+    # a different one would change results without a word.
+    if grid_sha256 is not None and transformer._grid_sha256 != grid_sha256:
+        raise GridMismatchError(transformer.grid_path, grid_sha256)
+    return transformer
 
 
 def _resolve_system(name):
@@ -204,7 +237,9 @@ class Transformer:
     A Transformer is immutable, may be used from several threads at once,
     and pickles as its arguments: an unpickled copy (on a Dask worker, say)
     looks the grid up in its own process when ``grid`` was ``None``, and
-    each process loads a grid file once.
+    each process loads a grid file once.  Unpickling raises
+    :class:`GridMismatchError` when the grid found there differs in content
+    from the original's.
     """
 
     def __init__(self, source, target, grid=None):
@@ -218,16 +253,19 @@ class Transformer:
         self._source = tuple(source_entry[1:])
         self._target = tuple(target_entry[1:])
         self._grid = None
+        self._grid_sha256 = None
         self.grid_path = None
         if _datum(self._source) != _datum(self._target) or grid is not None:
             self.grid_path = find_grid(grid)
-            self._grid = _load_grid(self.grid_path)
+            self._grid, self._grid_sha256 = _load_grid(self.grid_path)
 
     def __reduce__(self):
-        return (Transformer, (self._source_name, self._target_name, self._grid_argument))
+        return (_unpickle_transformer, (self._source_name, self._target_name,
+                                        self._grid_argument, self._grid_sha256))
 
     def __dask_tokenize__(self):
-        return (Transformer, self._source_name, self._target_name, self._grid_argument)
+        return (Transformer, self._source_name, self._target_name, self._grid_argument,
+                self._grid_sha256)
 
     def __repr__(self):
         grid = f", grid={self.grid_path!r}" if self.grid_path else ""
