@@ -17,6 +17,7 @@
 #include "engine/grid.h"
 #include "engine/messages.h"
 #include "engine/system_names.h"
+#include "engine/transformer.h"
 #include "parallel_transform.h"
 
 namespace py = pybind11;
@@ -117,6 +118,24 @@ std::size_t transformArrays(const std::tuple<int, int, int, bool> &source,
     return tolvex::transformParallel(request);
 }
 
+// One point, without the arrays' set-up: a scalar call from Python costs a
+// fraction of the array path's.  Returns (x, y, status).
+std::tuple<double, double, int> transformPoint(const std::tuple<int, int, int, bool> &source,
+                                               const std::tuple<int, int, int, bool> &target,
+                                               const std::optional<GridHandle> &grid, double x,
+                                               double y, bool failNan) {
+    double xOut = 0.0, yOut = 0.0;
+    tolvex::ErrorCode error;
+    {
+        py::gil_scoped_release unlocked;
+        tolvex::Transformer transformer(grid ? grid->grid : nullptr);
+        error = transformer.transform(systemFrom(source), systemFrom(target), x, y, xOut, yOut);
+    }
+    if (error != tolvex::ErrorCode::none && failNan)
+        xOut = yOut = std::numeric_limits<double>::quiet_NaN();
+    return {xOut, yOut, static_cast<int>(error)};
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_native, module) {
@@ -136,4 +155,6 @@ PYBIND11_MODULE(_native, module) {
                py::arg("grid").none(true), py::arg("x").noconvert(), py::arg("y").noconvert(),
                py::arg("x_out").noconvert(), py::arg("y_out").noconvert(),
                py::arg("status").noconvert(), py::arg("fail_nan"), py::arg("threads"));
+    module.def("transform_point", &transformPoint, py::arg("source"), py::arg("target"),
+               py::arg("grid").none(true), py::arg("x"), py::arg("y"), py::arg("fail_nan"));
 }

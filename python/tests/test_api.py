@@ -88,6 +88,12 @@ def test_nan_infinite_and_missing_input_fail_per_point(gk3_to_utm32):
     single = gk3_to_utm32.transform(good_x, good_y)
     assert same_bits(x2[[0, 7]], [single[0]] * 2) and same_bits(y2[[0, 7]], [single[1]] * 2)
 
+    # Scalars take a path of their own.
+    for bad_x in bad:
+        x2, y2, status = gk3_to_utm32.transform(bad_x, good_y, return_status=True)
+        assert np.isnan(x2) and np.isnan(y2) and status == INVALID_COORDINATES
+        assert isinstance(x2, np.float64) and isinstance(status, np.uint16)
+
     # A nullable pandas column holds pd.NA for a missing value.
     column = pd.Series([good_x, None], dtype="Float64")
     x2, _, status = gk3_to_utm32.transform(column, pd.Series([good_y, good_y]),

@@ -104,9 +104,13 @@ def test_bits_equal_coordtransbeta(library, source, target, kind):
     rng = np.random.default_rng(zlib.crc32(f"{source}>{target}".encode()))
     x, y = points_for(kind, rng)
     expected_x, expected_y, texts = library_results(library, source, target, x, y)
-    x2, y2, status = tolvex.Transformer(source, target, grid=SYSTEM_GRID).transform(
-        x, y, return_status=True)
+    transformer = tolvex.Transformer(source, target, grid=SYSTEM_GRID)
+    x2, y2, status = transformer.transform(x, y, return_status=True)
     assert same_bits(x2, expected_x) and same_bits(y2, expected_y)
+    # Python numbers one at a time take the one-point path.
+    for i in range(500):
+        point = transformer.transform(float(x[i]), float(y[i]))
+        assert same_bits(point, (expected_x[i], expected_y[i])), i
     failed = np.flatnonzero(status)
     assert failed.tolist() == sorted(texts)
     for i in failed:

@@ -225,6 +225,10 @@ def _datum(system):
     return 163 if reference == 10 else reference
 
 
+# Python's own numbers (numpy's float64 is one) take the one-point path.
+_PLAIN_NUMBERS = (float, int)
+
+
 class Transformer:
     """Transforms coordinates from the system ``source`` to ``target``.
 
@@ -298,6 +302,8 @@ class Transformer:
         """
         if errors not in _ERRORS_MODES:
             raise ValueError(f"errors must be one of {_ERRORS_MODES}, not {errors!r}")
+        if isinstance(x, _PLAIN_NUMBERS) and isinstance(y, _PLAIN_NUMBERS):
+            return self._transform_point(float(x), float(y), errors, return_status)
         xs = _as_float_array(x, "x")
         ys = _as_float_array(y, "y")
         if xs.shape != ys.shape:
@@ -327,4 +333,14 @@ class Transformer:
             x_out, y_out, status = x_out[()], y_out[()], status[()]
         if return_status:
             return x_out, y_out, status
+        return x_out, y_out
+
+    def _transform_point(self, x, y, errors, return_status):
+        x_out, y_out, status = _native.transform_point(self._source, self._target, self._grid,
+                                                       x, y, errors == "nan")
+        if status and errors == "raise":
+            raise TransformError((), status, 1)
+        x_out, y_out = np.float64(x_out), np.float64(y_out)
+        if return_status:
+            return x_out, y_out, np.uint16(status)
         return x_out, y_out

@@ -31,3 +31,11 @@ def transform(
     fail_nan: bool,
     threads: int,
 ) -> int: ...
+def transform_point(
+    source: _System,
+    target: _System,
+    grid: Optional[Grid],
+    x: float,
+    y: float,
+    fail_nan: bool,
+) -> tuple[float, float, int]: ...
