@@ -56,6 +56,28 @@ def test_dataframe_on_two_worker_processes_equals_one_process(client, points, gk
     assert all(grids == 1 for _, grids in workers.values())
 
 
+def test_german_csv_files_read_on_the_workers(client, tmp_path, gk3_to_utm32):
+    x, y = gk3_points(20_000, seed=8, outside_share=0.02)
+    frame = pd.DataFrame({"Rechts": x, "Hoch": y})
+    for part in range(10):
+        frame.iloc[part * 2000:(part + 1) * 2000].to_csv(
+            tmp_path / f"punkte-{part}.csv", sep=";", decimal=",", index=False)
+    pattern = str(tmp_path / "punkte-*.csv")
+
+    ddf = dd.read_csv(pattern, sep=";", decimal=",")
+    assert ddf.npartitions == 10
+    result = tolvex.dask.transform_dataframe(ddf, "gk3", "utm32", x="Rechts", y="Hoch",
+                                             x_out="Ost", y_out="Nord").compute()
+
+    # The same files read and transformed in this process alone.
+    local = pd.concat(pd.read_csv(tmp_path / f"punkte-{part}.csv", sep=";", decimal=",")
+                      for part in range(10))
+    east, north = gk3_to_utm32.transform(local["Rechts"], local["Hoch"])
+    assert same_bits(result["Rechts"].to_numpy(), local["Rechts"].to_numpy())
+    assert same_bits(result["Ost"].to_numpy(), east)
+    assert same_bits(result["Nord"].to_numpy(), north)
+
+
 def test_dataframe_raise_names_the_row(client):
     x, y = gk3_points(1000, seed=2)
     x[617] = np.nan
