@@ -5,9 +5,9 @@
 // is ever shifted).
 //
 // Input: one byte of options, then the file's bytes.
-//   bit 0  append 64001 empty node records, so that a fuzzed GS_COUNT can
+//   bit 0  append 70000 empty node records, so that a fuzzed GS_COUNT can
 //          ask for more nodes than are held in memory and the nodes are
-//          read from the file at each point;
+//          served from the file through its block cache;
 //   bit 1  load a well-formed grid first, so that the fuzzed load fails or
 //          succeeds against an earlier grid.
 #include <unistd.h>
@@ -28,7 +28,7 @@ using namespace tolvex;
 
 constexpr uint8_t appendNodeRecords = 1;
 constexpr uint8_t loadEarlierGrid = 2;
-constexpr std::size_t appendedNodeRecords = 64001;
+constexpr std::size_t appendedNodeRecords = 70000;
 constexpr std::size_t recordBytes = 16;
 constexpr uint32_t subGridsProbed = 4;
 

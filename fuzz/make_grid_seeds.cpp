@@ -52,15 +52,41 @@ int main(int argc, char **argv) {
     // No sub-grids.
     writeSeed(directory, "empty", 0, Ntv2Grid{});
 
-    // A header asking for 64001 nodes, which the option byte appends: served from the file.
+    // A header asking for 201 x 320 = 64320 nodes, which the option byte
+    // appends as zeros: served from the file.
     Ntv2Grid large;
-    Ntv2SubGrid header = regularSubGrid(180000.0, 181990.0, -38000.0, -34810.0, 10.0, 10.0, scattered);
+    Ntv2SubGrid header = regularSubGrid(180000.0, 182000.0, -38000.0, -34810.0, 10.0, 10.0, scattered);
     header.latShifts.clear();
     header.lonShifts.clear();
-    header.gsCount = 64001;
+    header.gsCount = 201 * 320;
     large.subGrids.push_back(header);
     writeSeed(directory, "on-file", 1, large);
     writeSeed(directory, "on-file-after-earlier", 3, large);
+
+    // Each check of a header, one flip away from passing or failing it.
+    Ntv2Grid countOff = small;
+    countOff.subGrids[0].gsCount = 10;  // one more than 3 x 3
+    writeSeed(directory, "gs-count-off-by-one", 0, countOff);
+    Ntv2Grid srecOff = small;
+    srecOff.numSrec = 12;  // skips the first node record
+    writeSeed(directory, "num-srec-one-too-large", 0, srecOff);
+    Ntv2Grid orecOff = nested;
+    orecOff.numOrec = 12;  // sub-grid keys one record off
+    writeSeed(directory, "num-orec-one-too-large", 0, orecOff);
+    Ntv2Grid extremeShift = small;
+    extremeShift.subGrids[0].latShifts[4] = 1e5f;   // the largest accepted
+    extremeShift.subGrids[0].lonShifts[4] = -3.4e38f;  // refused
+    writeSeed(directory, "extreme-shift", 0, extremeShift);
+    Ntv2Grid edgeShift = small;
+    edgeShift.subGrids[0].latShifts[4] = -1e5f;
+    writeSeed(directory, "edge-shift", 2, edgeShift);
+    Ntv2Grid offStep = small;
+    offStep.subGrids[0].nLat += 1e-7;  // round-off in the bounds: still 3 rows
+    writeSeed(directory, "bounds-off-whole-steps", 0, offStep);
+    std::vector<unsigned char> renamed = ntv2Bytes(nested);
+    renamed[176 + 160 + 7] = 'X';  // "GS_COUNX"
+    renamed.insert(renamed.begin(), 0);
+    writeBytes(directory + "/sub-grid-key-misspelt", renamed);
 
     // Grid at the equator and Greenwich, reaching into the western hemisphere.
     Ntv2Grid origin;

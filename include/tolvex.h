@@ -137,9 +137,13 @@ TOLVEX_API int32_t TOLVEX_CALL coordtransbeta(
  *         directory.  The library copies it; the caller keeps its string.
  *
  * Grids of up to 64000 nodes are held in memory; larger ones stay open and
- * are read per point.  A successful load replaces the previous grid.
+ * their node records are read in 64 KiB blocks as points need them, and
+ * kept in a bounded cache.  A successful load replaces the previous grid.
  * Returns 1 when loaded; 0 with error 18, 19 (missing, empty or unopenable
- * path) or 20 (not an NTv2 file, or truncated or inconsistent).  A failure
+ * path, or not a regular file: a FIFO or device is refused without
+ * waiting) or 20 (not an NTv2 file, truncated or inconsistent: sub-grid
+ * header keys out of place, a node count that disagrees with the bounds
+ * and spacing, a node shift beyond 1e5 arc-seconds).  A failure
  * before the sub-grids are read keeps an earlier grid held in memory
  * serving; a failure after that leaves no grid (datum shifts then fail
  * with error 23).

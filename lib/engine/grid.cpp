@@ -1,5 +1,3 @@
-// First form: a GridFile of its own per Grid.  Its per-point reads from the
-// file are not yet safe for several threads at once.
 #include "engine/grid.h"
 
 #include <new>
@@ -13,11 +11,8 @@ ErrorCode Grid::load(const char *path, std::shared_ptr<const Grid> &grid, bool *
     try {
         std::shared_ptr<Grid> loaded(new Grid());
         loaded->file_ = new GridFile();
-        const ErrorCode error = loaded->file_->load(path ? path : "");
-        if (error != ErrorCode::none) {
-            if (pastOverview) *pastOverview = error != ErrorCode::cannotOpenFile;
-            return error;
-        }
+        const ErrorCode error = loaded->file_->load(path, pastOverview);
+        if (error != ErrorCode::none) return error;
         grid = std::move(loaded);
         return ErrorCode::none;
     } catch (const std::bad_alloc &) {

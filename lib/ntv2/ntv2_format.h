@@ -36,8 +36,13 @@ inline constexpr std::size_t minorFValue = 24;
 inline constexpr std::size_t majorTValue = 40;
 inline constexpr std::size_t minorTValue = 56;
 
-// Sub-grid header, offsets from the sub-grid's start.  Bounds and spacing are
-// arc-seconds with longitudes positive WEST, so E_LONG is the smaller value.
+// Sub-grid header, offsets from the sub-grid's start.  Its eleven records
+// have fixed keys in a fixed order: a file whose keys are elsewhere is not
+// laid out as the reader assumes.  Bounds and spacing are arc-seconds with
+// longitudes positive WEST, so E_LONG is the smaller value.
+inline constexpr const char *subGridKeys[standardRecordCount] = {
+    "SUB_NAME", "PARENT", "CREATED", "UPDATED", "S_LAT", "N_LAT",
+    "E_LONG",   "W_LONG", "LAT_INC", "LONG_INC", "GS_COUNT"};
 inline constexpr std::size_t sLatValue = 72;
 inline constexpr std::size_t nLatValue = 88;
 inline constexpr std::size_t eLongValue = 104;
@@ -51,10 +56,14 @@ inline constexpr std::size_t gsCountValue = 168;  // GS_COUNT: node records that
 inline constexpr std::size_t latShiftValue = 0;
 inline constexpr std::size_t lonShiftValue = 4;
 
-// Every byte position in the file must fit a signed 32-bit offset.
-inline constexpr int64_t fileSizeLimit = int64_t{1} << 31;
+// No real grid shifts by more than a fraction of this (arc-seconds, about
+// 28 degrees); a node beyond it, or not a number, is a damaged file.
+inline constexpr float maxNodeShift = 1e5f;
 // Node shifts summed over all sub-grids beyond this are read from the file.
 inline constexpr int64_t maxNodesInMemory = 64000;
+// The file is read in blocks of this many bytes, at load and through the
+// node cache.  A multiple of the record size, so no record straddles two.
+inline constexpr std::size_t blockSize = 65536;
 // The sub-grid tables are walked with a 16-bit index.
 inline constexpr int64_t maxSubGridCount = 65535;
 

@@ -193,28 +193,18 @@ TEST_F(DatumShift, InverseEstimateLeavingTheNodeRangeFailsWith24) {
 }
 
 TEST_F(DatumShift, CellIndexBeyondTheIntegersFailsWith24) {
-    // Headers a file may carry: every value finite and positive, yet the
-    // cell arithmetic leaves the 32-bit integers (converting such a double
-    // is undefined) or their products leave 32 bits.
-    const struct {
-        const char *name;
-        double latInc, longInc;
-    } cases[] = {
-        {"nodes per row beyond 2^31", 3600.0, 1e-300},
-        {"row beyond 2^31", 1e-300, 3600.0},
-        {"row times nodes per row beyond 2^31", 3600.0, 7200.0 / 2e9},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        Ntv2Grid grid = squareGrid(1.0f);
-        grid.subGrids[0].latInc = c.latInc;
-        grid.subGrids[0].longInc = c.longInc;
-        ASSERT_EQ(load(grid), 0);
-        for (const ShiftResult &r : {toEtrs89(0.5, 1.5), toDhdn90(0.5, 1.5)}) {
-            EXPECT_EQ(r.ok, 0);
-            EXPECT_EQ(r.error, 24);
-        }
-    }
+    // A header the load accepts (2 x 2 nodes, the count agrees), but with a
+    // spacing of 1e-10 arc-seconds: the inverse's first estimate, a shift of
+    // one arc-second away, lies 1e10 cells off, beyond the 32-bit integers
+    // (converting such a double is undefined).
+    Ntv2Grid grid;
+    grid.subGrids.push_back(regularSubGrid(0.0, 1e-10, -3600.0, -3600.0 + 1e-10, 1e-10, 1e-10,
+                                           [](int, int) { return NodeShift{1.0f, 0.0f}; }));
+    ASSERT_EQ(load(grid), 0);
+    EXPECT_EQ(toEtrs89(1.0, 0.0).ok, 1) << "one evaluation, inside the cell";
+    const ShiftResult r = toDhdn90(1.0, 0.0);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_EQ(r.error, 24);
 }
 
 TEST_F(DatumShift, RecoversAfter24And25) {

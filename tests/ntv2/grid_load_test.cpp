@@ -1,13 +1,17 @@
 // Loading a grid file: the errors of setntvbinaryfile, what a failed load
 // leaves behind, the in-memory limit, and files that lie about themselves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 
+#include "engine/grid.h"
 #include "frame/lifecycle.h"
 #include "ntv2/grid_fixture.h"
 
@@ -103,6 +107,12 @@ const FailedLoad failedLoads[] = {
     {"missing file", [](const ScratchDirectory &s) { return s.file("missing.gsb"); }, 19, true},
     {"empty path", [](const ScratchDirectory &) { return std::string(); }, 19, true},
     {"a directory", [](const ScratchDirectory &s) { return s.file("."); }, 19, true},
+    {"a FIFO", [](const ScratchDirectory &s) {
+         const std::string path = s.file("fifo");
+         if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "cannot create " << path;
+         return path;
+     }, 19, true},
+    {"a character device", [](const ScratchDirectory &) { return std::string("/dev/null"); }, 19, true},
     {"wrong key", changed([](Ntv2Grid &g) { g.numSrecKey = "NUM_SRED"; }), 20, true},
     {"cut inside the key", cutAt(20), 20, true},
     {"cut inside the axes (175 bytes)", cutAt(175), 20, true},
@@ -155,7 +165,17 @@ TEST_F(GridLoad, FailedLoadKeepsOnlyAnEarlierInMemoryGridAndOnlyBeforeSubGrids) 
                 ASSERT_EQ(before.ok, 1);
             }
 
-            EXPECT_EQ(loadGrid(failure.writeFile(scratch)), failure.error);
+            const std::string path = failure.writeFile(scratch);
+            // The engine's load says what the exports decide by: whether the
+            // failure came after the overview header.
+            std::shared_ptr<const Grid> grid;
+            bool pastOverview = !failure.beforeSubGrids;
+            EXPECT_EQ(static_cast<int>(Grid::load(path.c_str(), grid, &pastOverview)), failure.error);
+            EXPECT_EQ(pastOverview, !failure.beforeSubGrids);
+            EXPECT_EQ(grid, nullptr);
+
+            EXPECT_EQ(loadGrid(path), failure.error);
+            std::filesystem::remove(scratch.file("fifo"));  // made again by the next round
 
             const ShiftResult after = toEtrs89(testLongitude, testLatitude);
             if (state.earlier == Earlier::inMemory && failure.beforeSubGrids) {
@@ -187,22 +207,65 @@ TEST_F(GridLoad, LongerHeadersThanElevenRecordsAreSkipped) {
     EXPECT_EQ(r.latitude, standard.latitude);
 }
 
-TEST_F(GridLoad, FileOfTwoGibibytesFailsWith20) {
-    // Sparse files: the size is what matters, not the bytes.
+TEST_F(GridLoad, FileOfTwoGibibytesAndMoreLoadsAndShiftsFromItsEnd) {
+    // One sub-grid of 8192 rows of 16385 nodes, every arc-second: its node
+    // records reach 2^31 + 131072 bytes.  A sparse file: only the headers
+    // and the last cell's four nodes are written, the other nodes read as
+    // zeros.
+    Ntv2Grid grid;
+    Ntv2SubGrid subGrid;
+    subGrid.sLat = 180000.0, subGrid.nLat = 180000.0 + 8191.0;
+    subGrid.eLong = -40000.0, subGrid.wLong = -40000.0 + 16384.0;
+    subGrid.latInc = 1.0, subGrid.longInc = 1.0;
+    constexpr int64_t rows = 8192, columns = 16385;
+    subGrid.gsCount = static_cast<int32_t>(rows * columns);
+    grid.subGrids.push_back(subGrid);
+    std::vector<unsigned char> bytes = ntv2Bytes(grid);
+    bytes.resize(bytes.size() - 16);  // no END record: the nodes follow
+    const int64_t firstNode = static_cast<int64_t>(bytes.size());
+    const int64_t fileSize = firstNode + rows * columns * 16;
+    ASSERT_GT(fileSize, int64_t{1} << 31);
     const std::string path = scratch.file("large.gsb");
-    writeNtv2File(path, Ntv2Grid{});
-    std::filesystem::resize_file(path, (uintmax_t{1} << 31) - 1);
-    EXPECT_EQ(loadGrid(path), 0) << "the largest file a signed 32-bit offset reaches";
-    std::filesystem::resize_file(path, uintmax_t{1} << 31);
-    EXPECT_EQ(loadGrid(path), 20);
+    writeBytes(path, bytes);
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(fileSize));
+
+    // The north-western cell: nodes (rows-2, columns-2) to (rows-1, columns-1),
+    // all shifted 2 arc-seconds north.
+    {
+        // Streams take 64-bit positions in 32-bit builds too.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file);
+        const float node[4] = {2.0f, 0.0f, 0.0f, 0.0f};
+        for (const int64_t row : {rows - 2, rows - 1}) {
+            for (const int64_t column : {columns - 2, columns - 1}) {
+                file.seekp(static_cast<std::streamoff>(firstNode + (row * columns + column) * 16));
+                file.write(reinterpret_cast<const char *>(node), sizeof node);
+            }
+        }
+        file.close();
+        ASSERT_FALSE(file.fail());
+    }
+
+    ASSERT_EQ(loadGrid(path), 0);
+    EXPECT_TRUE(gridOnFile());
+    // Arc-seconds positive west to degrees east, half a cell inside.
+    const double longitude = -(subGrid.wLong - 0.5) / arcSeconds;
+    const double latitude = (subGrid.nLat - 0.5) / arcSeconds;
+    const ShiftResult r = toEtrs89(longitude, latitude);
+    ASSERT_EQ(r.ok, 1) << r;
+    EXPECT_NEAR(r.latitude - latitude, 2.0 / arcSeconds, 1e-12);
+    EXPECT_NEAR(r.longitude, longitude, 1e-12);
+    // Near the start of the file: zero shift.
+    const ShiftResult start = toEtrs89(-(subGrid.eLong + 0.5) / arcSeconds, (subGrid.sLat + 0.5) / arcSeconds);
+    ASSERT_EQ(start.ok, 1) << start;
+    EXPECT_NEAR(start.latitude, (subGrid.sLat + 0.5) / arcSeconds, 1e-12);
 }
 
 TEST_F(GridLoad, MoreThan65535SubGridsFailWith20) {
-    // Real sub-grids, so that only their number is wrong: empty ones (no
-    // nodes, bounds that hold no point), 176 bytes each.
+    // Real sub-grids, so that only their number is wrong: one node each,
+    // bounds that hold no point, 192 bytes each.
     Ntv2Grid grid;
     grid.subGrids.assign(65535, regularSubGrid(0.0, 0.0, 0.0, 0.0, 1.0, 1.0, scatteredShift));
-    for (Ntv2SubGrid &subGrid : grid.subGrids) subGrid.latShifts.clear(), subGrid.lonShifts.clear();
     ASSERT_EQ(load(grid), 0);
     EXPECT_EQ(libraryState.gridFile->subGridCount(), 65535u);
     grid.subGrids.push_back(grid.subGrids.back());
@@ -241,15 +304,68 @@ TEST_F(GridLoad, Grid64000NodesInMemoryAnd64001OnFileGiveBitIdenticalShifts) {
     }
 }
 
-TEST_F(GridLoad, NodeRecordUnreadableAtShiftFailsWith20) {
+// Shifts of points whose cells lie in different 64 KiB blocks of the node
+// records of grid64000() and grid64001(): one in the south, one in the north.
+struct TwoAreas {
+    ShiftResult south, north;
+};
+
+TwoAreas shiftTwoAreas() { return {toEtrs89(testLongitude, testLatitude), toEtrs89(10.4, 50.53)}; }
+
+TEST_F(GridLoad, FileCutShortServesBlocksReadBeforeAndFailsUnreadOnesWith20) {
+    ASSERT_EQ(load(grid64000(), "memory.gsb"), 0);
+    const TwoAreas inMemory = shiftTwoAreas();
+    ASSERT_EQ(inMemory.south.ok, 1);
+    ASSERT_EQ(inMemory.north.ok, 1);
+
     ASSERT_EQ(load(grid64001()), 0);
     ASSERT_TRUE(gridOnFile());
-    ASSERT_EQ(toEtrs89(testLongitude, testLatitude).ok, 1);
-    // Someone cuts the open file short after the load.
+    const ShiftResult south = toEtrs89(testLongitude, testLatitude);
+    ASSERT_EQ(south.ok, 1);
+    // Someone cuts the open file short after the load.  What was read
+    // before is the file as it was at load: still served, bit for bit.
+    // What was never read cannot be read now.
     std::filesystem::resize_file(scratch.file("grid.gsb"), 4096);
-    const ShiftResult r = toEtrs89(testLongitude, testLatitude);
-    EXPECT_EQ(r.ok, 0);
-    EXPECT_EQ(r.error, 20);
+    const TwoAreas after = shiftTwoAreas();
+    EXPECT_EQ(after.south.ok, 1) << after.south;
+    EXPECT_EQ(std::memcmp(&after.south.latitude, &inMemory.south.latitude, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&after.south.longitude, &inMemory.south.longitude, sizeof(double)), 0);
+    EXPECT_EQ(after.north.ok, 0);
+    EXPECT_EQ(after.north.error, 20);
+    EXPECT_EQ(toEtrs89(10.4, 50.53).error, 20) << "a failed read is not cached as good";
+}
+
+TEST_F(GridLoad, FileReplacedOrUnlinkedWhileLoadedServesTheLoadedFile) {
+    ASSERT_EQ(load(grid64000(), "memory.gsb"), 0);
+    const TwoAreas inMemory = shiftTwoAreas();
+
+    const struct {
+        const char *name;
+        std::function<void(const std::string &path)> change;
+    } changes[] = {
+        {"unlinked", [](const std::string &path) { std::filesystem::remove(path); }},
+        {"replaced by another file of the same name",
+         [this](const std::string &path) {
+             Ntv2Grid other = grid64001();
+             for (float &shift : other.subGrids[1].latShifts) shift = 50.0f;
+             const std::string next = scratch.file("next.gsb");
+             writeNtv2File(next, other);
+             std::filesystem::rename(next, path);
+         }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(load(grid64001()), 0);
+        ASSERT_TRUE(gridOnFile());
+        c.change(scratch.file("grid.gsb"));
+        const TwoAreas after = shiftTwoAreas();
+        for (const auto &[got, expected] : {std::pair{after.south, inMemory.south},
+                                            std::pair{after.north, inMemory.north}}) {
+            ASSERT_EQ(got.ok, 1) << got;
+            EXPECT_EQ(std::memcmp(&got.latitude, &expected.latitude, sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(&got.longitude, &expected.longitude, sizeof(double)), 0);
+        }
+    }
 }
 
 int openFileCount() {

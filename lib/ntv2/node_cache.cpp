@@ -1,0 +1,130 @@
+#include "ntv2/node_cache.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvex {
+
+using namespace ntv2;
+
+namespace {
+
+// 32 sets of two 64 KiB blocks: 4 MiB of the file at a time, about 8 MiB of
+// memory with each set's staging buffer.
+constexpr std::size_t setCount = 32;
+
+bool inRange(float shift) { return std::fabs(shift) <= maxNodeShift; }
+
+}  // namespace
+
+NodeCache::NodeCache(const ReadOnlyFile &file, std::vector<NodeRecordRange> nodeRanges)
+    : file_(file), nodeRanges_(std::move(nodeRanges)) {
+    // One allocation per set: no single block of memory larger than a set.
+    sets_.reserve(setCount);
+    for (std::size_t i = 0; i < setCount; ++i) sets_.push_back(std::make_unique<Set>());
+}
+
+NodeCache::~NodeCache() = default;
+
+ErrorCode NodeCache::nodePair(int64_t offset, float shifts[4]) const {
+    const int64_t block = offset / static_cast<int64_t>(blockSize);
+    const std::size_t record = static_cast<std::size_t>(offset % static_cast<int64_t>(blockSize)) / recordSize;
+    uint32_t bits[4];
+    ErrorCode error;
+    if (record + 1 < recordsPerBlock) {
+        error = readRecords(block, record, 2, bits);
+    } else {
+        // The second record opens the next block.
+        error = readRecords(block, record, 1, bits);
+        if (error == ErrorCode::none) error = readRecords(block + 1, 0, 1, bits + 2);
+    }
+    if (error != ErrorCode::none) return error;
+    for (int i = 0; i < 4; ++i) shifts[i] = std::bit_cast<float>(bits[i]);
+    return ErrorCode::none;
+}
+
+// A sequence lock without standalone fences (which ThreadSanitizer cannot
+// follow): the writer stores every word with release order after making the
+// sequence odd, and the reader loads every word with acquire order.  A word
+// from a writer's fill therefore makes the reader's second look at the
+// sequence see that fill, and the copy is discarded.  Both orders cost
+// nothing extra on x86.
+bool NodeCache::tryRead(const Slot &slot, int64_t block, std::size_t first, std::size_t count,
+                        uint32_t *shifts, bool &damaged) {
+    const uint32_t before = slot.sequence.load(std::memory_order_acquire);
+    if (before & 1u) return false;
+    const int64_t tag = slot.tag.load(std::memory_order_acquire);
+    if (tag < 0 || tag >> 1 != block) return false;
+    for (std::size_t i = 0; i < 2 * count; ++i)
+        shifts[i] = slot.shifts[2 * first + i].load(std::memory_order_acquire);
+    if (slot.sequence.load(std::memory_order_relaxed) != before) return false;
+    damaged = (tag & 1) != 0;
+    return true;
+}
+
+ErrorCode NodeCache::readRecords(int64_t block, std::size_t first, std::size_t count,
+                                 uint32_t *shifts) const {
+    Set &set = *sets_[static_cast<std::size_t>(block) % setCount];
+    bool damaged = false;
+    for (const Slot &slot : set.ways) {
+        if (tryRead(slot, block, first, count, shifts, damaged))
+            return damaged ? ErrorCode::readError : ErrorCode::none;
+    }
+
+    std::lock_guard<std::mutex> guard(set.fillMutex);
+    // Another thread may have filled the block while this one waited; and
+    // with no writer running, a read that failed for a writer succeeds now.
+    for (const Slot &slot : set.ways) {
+        if (tryRead(slot, block, first, count, shifts, damaged))
+            return damaged ? ErrorCode::readError : ErrorCode::none;
+    }
+
+    const int64_t start = block * static_cast<int64_t>(blockSize);
+    if (start >= file_.size()) return ErrorCode::readError;
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(blockSize), file_.size() - start));
+    // A short read: the file was cut short since the load.  Nothing is
+    // cached then, so no record of it is ever served.
+    if (file_.readAt(start, set.staging, length) != length) return ErrorCode::readError;
+    damaged = !shiftsInRange(start, length, set.staging);
+
+    Slot &slot = set.ways[set.nextVictim];
+    set.nextVictim ^= 1;
+    const uint32_t sequence = slot.sequence.load(std::memory_order_relaxed);
+    slot.sequence.store(sequence + 1, std::memory_order_relaxed);
+    slot.tag.store(block * 2 + (damaged ? 1 : 0), std::memory_order_release);
+    const std::size_t records = length / recordSize;
+    for (std::size_t r = 0; r < records; ++r) {
+        slot.shifts[2 * r].store(readUint32(set.staging, r * recordSize + latShiftValue),
+                                 std::memory_order_release);
+        slot.shifts[2 * r + 1].store(readUint32(set.staging, r * recordSize + lonShiftValue),
+                                     std::memory_order_release);
+    }
+    slot.sequence.store(sequence + 2, std::memory_order_release);
+
+    // Only this thread writes the set now: the read cannot fail.
+    tryRead(slot, block, first, count, shifts, damaged);
+    return damaged ? ErrorCode::readError : ErrorCode::none;
+}
+
+bool NodeCache::shiftsInRange(int64_t start, std::size_t length, const unsigned char *bytes) const {
+    const int64_t end = start + static_cast<int64_t>(length);
+    // The first sub-grid whose records reach into the block, then every one
+    // that begins inside it.
+    auto range = std::partition_point(nodeRanges_.begin(), nodeRanges_.end(),
+                                      [start](const NodeRecordRange &r) { return r.end <= start; });
+    for (; range != nodeRanges_.end() && range->begin < end; ++range) {
+        const int64_t from = std::max(range->begin, start);
+        const int64_t to = std::min(range->end, end);
+        for (int64_t offset = from; offset + static_cast<int64_t>(recordSize) <= to;
+             offset += static_cast<int64_t>(recordSize)) {
+            const std::size_t at = static_cast<std::size_t>(offset - start);
+            if (!inRange(readFloat(bytes, at + latShiftValue)) ||
+                !inRange(readFloat(bytes, at + lonShiftValue)))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tolvex

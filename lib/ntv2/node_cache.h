@@ -1,0 +1,82 @@
+// NodeCache: the node records of a grid served from its file, read in
+// blocks on demand and kept in a bounded number of slots, so that points
+// that stay in one area make no system call at all.
+//
+// Any number of threads read through one cache without a lock: a slot is
+// read optimistically and its sequence number tells whether a writer came
+// in between (a sequence lock over atomic words).  A miss fills a slot
+// under the mutex of its set only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "frame/error_code.h"
+#include "ntv2/ntv2_format.h"
+#include "platform/read_only_file.h"
+
+namespace tolvex {
+
+// Byte range [begin, end) of one sub-grid's node records in the file.
+struct NodeRecordRange {
+    int64_t begin;
+    int64_t end;
+};
+
+class NodeCache {
+public:
+    // `file` must stay open and in place while the cache is used; its size
+    // at open bounds every read.  `nodeRanges`, ascending, say which bytes
+    // are node records: their shifts are checked in each block as it is
+    // read.  Allocates every slot now; throws std::bad_alloc.
+    NodeCache(const ReadOnlyFile &file, std::vector<NodeRecordRange> nodeRanges);
+    ~NodeCache();
+    NodeCache(const NodeCache &) = delete;
+    NodeCache &operator=(const NodeCache &) = delete;
+
+    // The latitude and longitude shifts (arc-seconds) of the node record at
+    // byte `offset` and of the record after it, in that order.  Returns
+    // none, or readError (20) when a record can no longer be read (the file
+    // was cut short since the load) or its block holds a node shift that no
+    // real grid has.  Safe from any number of threads; allocates nothing.
+    ErrorCode nodePair(int64_t offset, float shifts[4]) const;
+
+private:
+    static constexpr std::size_t recordsPerBlock = ntv2::blockSize / ntv2::recordSize;
+    static constexpr int64_t emptyTag = -1;
+
+    struct Slot {
+        // Odd while a writer fills the slot.
+        std::atomic<uint32_t> sequence{0};
+        // Block index times two, plus one when the block holds a damaged
+        // shift; emptyTag before the first fill.
+        std::atomic<int64_t> tag{emptyTag};
+        // Latitude and longitude shift of each record, as float bits.
+        std::atomic<uint32_t> shifts[2 * recordsPerBlock];
+    };
+
+    // Consecutive blocks fall in consecutive sets, and each set holds two
+    // blocks: the four nodes of a cell, in at most two rows of at most two
+    // blocks each, never evict one another.
+    struct Set {
+        std::mutex fillMutex;
+        std::size_t nextVictim = 0;            // under fillMutex
+        Slot ways[2];
+        unsigned char staging[ntv2::blockSize];  // under fillMutex
+    };
+
+    ErrorCode readRecords(int64_t block, std::size_t first, std::size_t count,
+                          uint32_t *shifts) const;
+    static bool tryRead(const Slot &slot, int64_t block, std::size_t first, std::size_t count,
+                        uint32_t *shifts, bool &damaged);
+    bool shiftsInRange(int64_t start, std::size_t length, const unsigned char *bytes) const;
+
+    const ReadOnlyFile &file_;
+    std::vector<NodeRecordRange> nodeRanges_;
+    std::vector<std::unique_ptr<Set>> sets_;
+};
+
+}  // namespace tolvex

@@ -1,0 +1,112 @@
+// ShiftGrid: one NTv2 grid-shift file as loaded: its sub-grid tables, its
+// node shifts (in memory, or served from the file through a NodeCache) and
+// the bilinear interpolation of those shifts at one point.  Read-only once
+// loaded, so any number of threads may use one ShiftGrid at once.
+//
+// Units inside: arc-seconds, longitudes positive WEST, as in the file.  Units
+// at shiftPoint(): decimal degrees, longitude positive east.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "frame/error_code.h"
+#include "geodesy/coord_pair.h"
+#include "geodesy/reference_systems.h"
+#include "platform/read_only_file.h"
+
+namespace tolvex {
+
+class NodeCache;
+
+// Bounds and node spacing of one sub-grid (the header fields of the same
+// names), arc-seconds, longitudes positive west: eLong is the smaller
+// longitude.  A loaded header has finite values and positive increments.
+struct SubGridHeader {
+    double sLat;     // southern bound
+    double nLat;     // northern bound
+    double eLong;    // eastern bound
+    double wLong;    // western bound
+    double latInc;   // latitude spacing of the nodes
+    double longInc;  // longitude spacing of the nodes
+};
+
+// Where a sub-grid's node records lie and how they are arranged.  Checked at
+// load: nodeCount is rows times nodesPerRow as the bounds and spacing give
+// them, and every record lies inside the file.
+struct SubGridNodes {
+    int32_t nodeCount;        // GS_COUNT
+    int32_t nodesPerRow;      // at least 1
+    int64_t firstNodeOffset;  // bytes from the start of the file
+};
+
+class ShiftGrid {
+public:
+    // Loads the NTv2 file at `path`.  Returns ErrorCode::none with `grid`
+    // set, or with `grid` untouched
+    //   cannotOpenFile (19)  the path names nothing, is empty, cannot be
+    //                        opened or is no regular file (a FIFO, a
+    //                        directory, a device);
+    //   readError (20)       not an NTv2 file (key "NUM_SREC" missing),
+    //                        shorter than its headers and node records say,
+    //                        counts or spacing out of range, bounds not
+    //                        finite, sub-grid header keys not in their
+    //                        places, GS_COUNT not the rows times columns of
+    //                        the bounds, a node shift in memory beyond
+    //                        1e5 arc-seconds or not a number;
+    //   outOfMemory (18)     the tables cannot be allocated.
+    // `pastOverview` tells whether the failure came after the overview
+    // header (identification and ellipsoid axes) was accepted.  Never throws.
+    static ErrorCode load(const char *path, std::unique_ptr<const ShiftGrid> &grid,
+                          bool &pastOverview);
+
+    ~ShiftGrid();
+    ShiftGrid(const ShiftGrid &) = delete;
+    ShiftGrid &operator=(const ShiftGrid &) = delete;
+
+    uint32_t subGridCount() const { return static_cast<uint32_t>(subGridHeaders_.size()); }
+    const SubGridHeader &subGridHeader(uint32_t index) const { return subGridHeaders_[index]; }
+    // Whether the node shifts are served from the open file (more than
+    // 64000 nodes, or no memory for them at load).  Only then is the file
+    // kept open.
+    bool nodesOnFile() const { return nodeCache_ != nullptr; }
+
+    // Whether the file's ellipsoids fit the source and target systems' axes
+    // (metres) in the direction given: none, or gridMismatch (25).  Each axis
+    // must differ by strictly less than 1 metre.
+    ErrorCode checkEllipsoids(const Ellipsoid &source, const Ellipsoid &target,
+                              bool forward) const;
+
+    // Shifts `point` (x longitude, y latitude, decimal degrees) in place:
+    // forward applies the interpolated shifts once, inverse inverts them in
+    // exactly four evaluations.  Returns none, or gridNotInitialised (23, no
+    // sub-grids), outsideGrid (24, no sub-grid holds the point or a cell
+    // leaves the node range) or readError (20, a node record could no
+    // longer be read from the file, or its block holds a damaged shift); the
+    // point is untouched then.  Allocates nothing; safe from any number of
+    // threads at once.
+    ErrorCode shiftPoint(CoordPair &point, bool forward) const;
+
+private:
+    class Loader;
+
+    ShiftGrid() = default;
+
+    // Entry k of each table belongs to sub-grid k, in file order.  The node
+    // tables are empty while the nodes are served from the file.
+    std::vector<SubGridNodes> subGridNodes_;
+    std::vector<SubGridHeader> subGridHeaders_;
+    std::vector<std::vector<float>> latShifts_;  // arc-seconds
+    std::vector<std::vector<float>> lonShifts_;  // arc-seconds, positive west
+    // Ellipsoid axes of the file's source (from) and target (to) system, metres.
+    double majorFrom_ = 0.0;
+    double minorFrom_ = 0.0;
+    double majorTo_ = 0.0;
+    double minorTo_ = 0.0;
+    // Open, and the cache present, only while nodes are served from the file.
+    ReadOnlyFile file_;
+    std::unique_ptr<NodeCache> nodeCache_;
+};
+
+}  // namespace tolvex

@@ -1,0 +1,216 @@
+// Grid headers are checked, not trusted: the damages a real NTv2 file never
+// shows are refused with 20, and the grids proj-data installs still load and
+// shift exactly as before the checks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+
+#include "engine/grid.h"
+#include "ntv2/grid_fixture.h"
+
+namespace tolvex::testing {
+namespace {
+
+using GridHeader = GridTest;
+
+constexpr float hugeShift = 3.4e38f;
+const std::string projData = "/usr/share/proj/";
+
+std::vector<unsigned char> readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path << " is missing: install the Debian package proj-data";
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void putInt32(std::vector<unsigned char> &bytes, std::size_t offset, int32_t value) {
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<unsigned char>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+void putFloat(std::vector<unsigned char> &bytes, std::size_t offset, float value) {
+    putInt32(bytes, offset, std::bit_cast<int32_t>(value));
+}
+
+// smallGrid() with a second sub-grid, as bytes; the first sub-grid's header
+// starts at 176, its nine node records at 352, the second header at 496.
+Ntv2Grid twoSubGrids() {
+    Ntv2Grid grid = smallGrid();
+    grid.subGrids.push_back(subGridDegrees(50.0, 50.5, 10.5, 10.0, 0.25, scatteredShift));
+    return grid;
+}
+
+constexpr std::size_t firstHeader = 176, firstNode = 352, secondHeader = 496;
+
+TEST_F(GridHeader, DamagedHeadersAndNodeShiftsFailWith20) {
+    const struct {
+        const char *name;
+        std::function<std::vector<unsigned char>()> bytes;
+    } cases[] = {
+        {"NUM_SREC one too large, one sub-grid: every node one record off",
+         [] { Ntv2Grid g = smallGrid(); g.numSrec = 12; return ntv2Bytes(g); }},
+        {"NUM_SREC one too large, two sub-grids",
+         [] { Ntv2Grid g = twoSubGrids(); g.numSrec = 12; return ntv2Bytes(g); }},
+        {"NUM_OREC one too large", [] { Ntv2Grid g = twoSubGrids(); g.numOrec = 12; return ntv2Bytes(g); }},
+        {"NUM_OREC one too small", [] { Ntv2Grid g = twoSubGrids(); g.numOrec = 10; return ntv2Bytes(g); }},
+        {"SUB_NAME key missing",
+         [] { auto b = ntv2Bytes(twoSubGrids()); b[firstHeader] = 'X'; return b; }},
+        {"GS_COUNT key misspelt in the second sub-grid",
+         [] { auto b = ntv2Bytes(twoSubGrids()); b[secondHeader + 160 + 7] = 'X'; return b; }},
+        {"S_LAT key padded with a letter",
+         [] { auto b = ntv2Bytes(twoSubGrids()); b[firstHeader + 64 + 6] = 'X'; return b; }},
+        {"GS_COUNT one more than rows times columns (the record after is in the file)",
+         [] { Ntv2Grid g = twoSubGrids(); g.subGrids[0].gsCount = 10; return ntv2Bytes(g); }},
+        {"GS_COUNT one less than rows times columns",
+         [] { Ntv2Grid g = twoSubGrids(); g.subGrids[1].gsCount = 8; return ntv2Bytes(g); }},
+        {"GS_COUNT zero", [] { Ntv2Grid g = smallGrid(); g.subGrids[0].gsCount = 0; return ntv2Bytes(g); }},
+        {"LAT_INC half of what the nodes say",
+         [] { Ntv2Grid g = smallGrid(); g.subGrids[0].latInc /= 2; return ntv2Bytes(g); }},
+        {"northern bound south of the southern one",
+         [] { Ntv2Grid g = smallGrid(); g.subGrids[0].nLat = g.subGrids[0].sLat - 7200.0; return ntv2Bytes(g); }},
+        // Spacings that once reached the cell arithmetic: the count cannot agree.
+        {"nodes per row beyond 2^31",
+         [] { Ntv2Grid g = smallGrid(); g.subGrids[0].longInc = 1e-300; return ntv2Bytes(g); }},
+        {"rows beyond 2^31",
+         [] { Ntv2Grid g = smallGrid(); g.subGrids[0].latInc = 1e-300; return ntv2Bytes(g); }},
+        {"rows times nodes per row beyond 2^31",
+         [] { Ntv2Grid g = smallGrid(); g.subGrids[0].longInc = 3600.0 / 2e9; return ntv2Bytes(g); }},
+        {"latitude shift 3.4e38", [] { auto b = ntv2Bytes(smallGrid()); putFloat(b, firstNode + 4 * 16, hugeShift); return b; }},
+        {"longitude shift -3.4e38",
+         [] { auto b = ntv2Bytes(twoSubGrids()); putFloat(b, secondHeader + 176 + 4, -hugeShift); return b; }},
+        {"longitude shift just beyond 1e5 arc-seconds",
+         [] { auto b = ntv2Bytes(smallGrid()); putFloat(b, firstNode + 8 * 16 + 4, 100000.01f); return b; }},
+        {"latitude shift not a number",
+         [] { auto b = ntv2Bytes(smallGrid()); putFloat(b, firstNode, std::numeric_limits<float>::quiet_NaN()); return b; }},
+        {"latitude shift infinite",
+         [] { auto b = ntv2Bytes(smallGrid()); putFloat(b, firstNode, std::numeric_limits<float>::infinity()); return b; }},
+        {"BeTA2007 with NUM_SREC 12",
+         [] { auto b = readFile(projData + "BETA2007.gsb"); putInt32(b, 24, 12); return b; }},
+        {"BeTA2007 with a node shift of 3.4e38",
+         [] { auto b = readFile(projData + "BETA2007.gsb"); putFloat(b, firstNode + 2000 * 16, hugeShift); return b; }},
+    };
+    const std::string path = scratch.file("damaged.gsb");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.bytes());
+        EXPECT_EQ(loadGrid(path), 20);
+        std::shared_ptr<const Grid> grid;
+        bool pastOverview = false;
+        EXPECT_EQ(Grid::load(path.c_str(), grid, &pastOverview), ErrorCode::readError);
+        EXPECT_TRUE(pastOverview);
+    }
+}
+
+TEST_F(GridHeader, WhatRealFilesHoldStillLoads) {
+    const struct {
+        const char *name;
+        std::function<std::vector<unsigned char>()> bytes;
+    } cases[] = {
+        {"shifts of exactly plus and minus 1e5 arc-seconds",
+         [] {
+             auto b = ntv2Bytes(smallGrid());
+             putFloat(b, firstNode, 1e5f);
+             putFloat(b, firstNode + 4, -1e5f);
+             return b;
+         }},
+        {"keys padded with NULs instead of spaces",
+         [] {
+             auto b = ntv2Bytes(twoSubGrids());
+             for (std::size_t i = 5; i < 8; ++i) b[firstHeader + 64 + i] = '\0';  // "S_LAT"
+             return b;
+         }},
+        {"bounds a little off whole steps of the spacing",
+         [] {
+             Ntv2Grid g = smallGrid();
+             g.subGrids[0].nLat += 1e-7;
+             g.subGrids[0].wLong -= 1e-7;
+             return ntv2Bytes(g);
+         }},
+        {"a header record beyond the eleventh with a key of its own",
+         [] {
+             Ntv2Grid g = twoSubGrids();
+             g.numSrec = 12;
+             g.subGridPadding = 1;
+             return ntv2Bytes(g);
+         }},
+    };
+    const std::string path = scratch.file("fine.gsb");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.bytes());
+        EXPECT_EQ(loadGrid(path), 0);
+        EXPECT_EQ(toEtrs89(testLongitude, testLatitude).ok, 1);
+    }
+}
+
+TEST_F(GridHeader, DamagedNodeOnFileFailsItsBlockWith20) {
+    // Served from the file, a node is checked when its block is first read:
+    // the load succeeds, a point whose cell shares the damaged node's 64 KiB
+    // block fails, a point in another block does not.
+    ASSERT_EQ(load(grid64000(), "memory.gsb"), 0);
+    const ShiftResult north = toEtrs89(10.4, 50.53);
+    ASSERT_EQ(north.ok, 1);
+
+    std::vector<unsigned char> bytes = ntv2Bytes(grid64001());
+    // The second sub-grid's first node record, in the file's first block.
+    putFloat(bytes, 176 + 176 + 16 + 176, hugeShift);
+    const std::string path = scratch.file("damaged-node.gsb");
+    writeBytes(path, bytes);
+    ASSERT_EQ(loadGrid(path), 0);
+    ASSERT_TRUE(gridOnFile());
+    EXPECT_EQ(toEtrs89(10.555, 50.0001).error, 20);
+    EXPECT_EQ(toEtrs89(10.555, 50.0001).error, 20) << "the damaged block stays refused";
+    const ShiftResult r = toEtrs89(10.4, 50.53);
+    ASSERT_EQ(r.ok, 1) << r;
+    EXPECT_EQ(std::memcmp(&r.latitude, &north.latitude, sizeof(double)), 0);
+}
+
+// Shifts through the grids of proj-data, taken with the reader as it was
+// before its headers were checked: every bit must stay.
+TEST(ProjDataGrids, LoadAndShiftBitForBitAsBefore) {
+    const struct {
+        const char *file;
+        double longitude, latitude;
+        bool forward;
+        double expectedLongitude, expectedLatitude;
+    } cases[] = {
+        {"BETA2007.gsb", 0x1.4333333333333p+3, 0x1.92p+5, true, 0x1.43294e03490b9p+3, 0x1.91fd9ab421392p+5},
+        {"BETA2007.gsb", 0x1.4333333333333p+3, 0x1.92p+5, false, 0x1.433d18c8afc1p+3, 0x1.9202655bc5973p+5},
+        {"BETA2007.gsb", 0x1.c333333333333p+2, 0x1.ab33333333333p+5, true, 0x1.c326bdaf90f3fp+2, 0x1.ab3012b4e230bp+5},
+        {"BETA2007.gsb", 0x1.c333333333333p+2, 0x1.ab33333333333p+5, false, 0x1.c33fa92898256p+2, 0x1.ab3653c8d7a93p+5},
+        {"CHENYX06_etrs.gsb", 0x1.dc28f5c28f5c3p+2, 0x1.779999999999ap+5, true, 0x1.dc196592dbd19p+2, 0x1.7796e4877a328p+5},
+        {"CHENYX06_etrs.gsb", 0x1.dc28f5c28f5c3p+2, 0x1.779999999999ap+5, false, 0x1.dc388697135c6p+2, 0x1.779c4ebd69707p+5},
+        {"CHENYX06_etrs.gsb", 0x1.399999999999ap+3, 0x1.74p+5, true, 0x1.398f08dc71c72p+3, 0x1.73fd712392c6p+5},
+        {"CHENYX06_etrs.gsb", 0x1.399999999999ap+3, 0x1.74p+5, false, 0x1.39a42ac468ebp+3, 0x1.74028eec1479fp+5},
+        {"ntf_r93.gsb", 0x1.2cccccccccccdp+1, 0x1.86ccccccccccdp+5, true, 0x1.2cb5b7cfc048dp+1, 0x1.86cca9f7b8123p+5},
+        {"ntf_r93.gsb", 0x1.2cccccccccccdp+1, 0x1.86ccccccccccdp+5, false, 0x1.2ce3e18260ed9p+1, 0x1.86ccefa1f5b3bp+5},
+        {"ntf_r93.gsb", -0x1.8cccccccccccdp+0, 0x1.5a66666666666p+5, true, -0x1.8d028c1579bep+0, 0x1.5a6652c1560b6p+5},
+        {"ntf_r93.gsb", -0x1.8cccccccccccdp+0, 0x1.5a66666666666p+5, false, -0x1.8c970e0c459cdp+0, 0x1.5a667a0a916d6p+5},
+        {"nzgd2kgrid0005.gsb", 0x1.5d8f5c28f5c29p+7, -0x1.4a51eb851eb85p+5, true, 0x1.5d8f7524e4d8dp+7, -0x1.4a4e6364c56d6p+5},
+        {"nzgd2kgrid0005.gsb", 0x1.5d8f5c28f5c29p+7, -0x1.4a51eb851eb85p+5, false, 0x1.5d8f432ec7fdap+7, -0x1.4a55739be2c7p+5},
+        {"nzgd2kgrid0005.gsb", 0x1.55p+7, -0x1.6ef5c28f5c28fp+5, true, 0x1.55000cd8f3c87p+7, -0x1.6ef271b4ca864p+5},
+        {"nzgd2kgrid0005.gsb", 0x1.55p+7, -0x1.6ef5c28f5c28fp+5, false, 0x1.54fff32645353p+7, -0x1.6ef91365c5ffdp+5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.forward ? " forward" : " inverse"));
+        const std::string path = projData + c.file;
+        ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing: install the Debian package proj-data";
+        std::shared_ptr<const Grid> grid;
+        ASSERT_EQ(Grid::load(path.c_str(), grid), ErrorCode::none);
+        // CHENYX06 has 206893 nodes: it is served from its file.
+        EXPECT_EQ(grid->nodesOnFile(), std::string(c.file) == "CHENYX06_etrs.gsb");
+        CoordPair point{c.longitude, c.latitude};
+        ASSERT_EQ(grid->shiftPoint(point, c.forward), ErrorCode::none);
+        EXPECT_EQ(std::memcmp(&point.x, &c.expectedLongitude, sizeof(double)), 0) << std::hexfloat << point.x;
+        EXPECT_EQ(std::memcmp(&point.y, &c.expectedLatitude, sizeof(double)), 0) << std::hexfloat << point.y;
+    }
+}
+
+}  // namespace
+}  // namespace tolvex::testing
