@@ -10,6 +10,14 @@ install(TARGETS tolvex EXPORT TolvexTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/tolvex.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  # Beside the MinGW import library: the same under its MSVC name, and the
+  # export list, from which MSVC's "lib /def:" makes one as well.
+  math(EXPR tolvex_install_bits "${CMAKE_SIZEOF_VOID_P} * 8")
+  install(FILES $<TARGET_LINKER_FILE_DIR:tolvex>/TOLVEX${tolvex_install_bits}.lib
+    ${PROJECT_SOURCE_DIR}/lib/tolvex${tolvex_install_bits}.def
+    DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(EXPORT TolvexTargets NAMESPACE Tolvex:: DESTINATION ${tolvex_package_dir})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TolvexConfig.cmake.in

@@ -5,8 +5,9 @@
 
 namespace tolvex::demo {
 
-// The directory of the running executable, ending with "/"; empty when the
-// system cannot tell.  The working directory plays no part.
+// The directory of the running executable, ending with its separator ("/",
+// or "\\" on Windows); empty when the system cannot tell.  The working
+// directory plays no part.
 std::string programDirectory();
 
 }  // namespace tolvex::demo

@@ -15,7 +15,7 @@ public:
     void destroy();
 
 private:
-    void *mutex_ = nullptr;  // heap-allocated pthread_mutex_t
+    void *mutex_ = nullptr;  // heap-allocated pthread_mutex_t or CRITICAL_SECTION
 };
 
 }  // namespace tolvex

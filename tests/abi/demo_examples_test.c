@@ -1,7 +1,9 @@
 /* The demonstration's three examples called from a C program of the build's
  * width.  In the 32-bit build this is a 32-bit caller pushing fourteen
- * 32-bit words per call.  Prints each result exactly (hexadecimal) so that
- * the 32-bit and 64-bit builds can be compared bit for bit.
+ * 32-bit words per call.  Prints each result exactly (the bits of the
+ * double in hexadecimal, which no C library formats differently) so that
+ * the 32-bit and 64-bit builds, Linux and Windows, can be compared bit for
+ * bit.
  *   demo_examples_test <grid-file> */
 #include <stdio.h>
 #include <string.h>
@@ -22,6 +24,13 @@ static const struct Example examples[] = {
     {544876.5, 5471344.1, 2, 162, 2, 1, 3, 163, 31, 1, "762552.5826 5475704.7757"},
     {9.3154, 51.9634, 6, 10, 0, 0, 3, 163, 0, 0, "32521670.0093 5757014.4460"},
 };
+
+/* The 64 bits of `value` as 16 hexadecimal digits, high half first. */
+static void printBits(double value) {
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    printf("%08lx%08lx", (unsigned long)(bits >> 32), (unsigned long)(bits & 0xFFFFFFFFu));
+}
 
 int main(int argc, char **argv) {
     const char *platform = sizeof(void *) == 4 ? "x86" : "x64";
@@ -58,11 +67,15 @@ int main(int argc, char **argv) {
         snprintf(shown, sizeof shown, "%.4f %.4f", x, y);
         if (ok != 1 || strcmp(shown, e->expected) != 0) {
             geterrorcode(&text);
-            fprintf(stderr, "example %zu: result %d, %s (%s), expected %s\n", i + 1, (int)ok,
-                    shown, buffer, e->expected);
+            fprintf(stderr, "example %u: result %d, %s (%s), expected %s\n", (unsigned)i + 1,
+                    (int)ok, shown, buffer, e->expected);
             ++failures;
         }
-        printf("example %zu: %a %a\n", i + 1, x, y);
+        printf("example %u: ", (unsigned)i + 1);
+        printBits(x);
+        printf(" ");
+        printBits(y);
+        printf("\n");
     }
     return failures == 0 ? 0 : 1;
 }

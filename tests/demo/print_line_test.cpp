@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <string>
 
 #include "fake_terminal.h"
+#include "test_system.h"
 
 namespace tolvex::demo {
 namespace {
@@ -28,9 +28,7 @@ TEST(PrintLine, ValuesJoinedBySingleSpacesNumbersWithFourDecimals) {
 
 // The numbers must not follow regional settings that use a decimal comma.
 TEST(PrintLine, DecimalPointStaysUnderACommaLocale) {
-    ASSERT_EQ(setenv("LOCPATH", COMMA_LOCALE_DIR, 1), 0);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-        << "the test locale in " COMMA_LOCALE_DIR " is missing";
+    ASSERT_TRUE(testing::switchToCommaLocale()) << "the German test locale is missing";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     FakeTerminal terminal;
     terminal.PrintLine({"x", 762552.58264});

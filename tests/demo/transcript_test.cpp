@@ -1,14 +1,5 @@
 // The built program driven through a pipe, as a script would drive it; its
 // output is compared line by line with the pages it must show.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,123 +11,33 @@
 #include <string>
 #include <vector>
 
-#include "support/emulation.h"
+#include "support/scratch_directory.h"
+#include "test_system.h"
 #include "tolvex.h"
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using tolvex::testLauncher;
-using tolvex::underUserModeEmulator;
-
-// ---------------------------------------------------------------------------
-// Running the program.
-
-struct ProgramRun {
-    std::string output;
-    bool exited = false;
-    int exitStatus = -1;
-};
-
-// Runs `program` with `input` on its standard input through a pipe and
-// collects its standard output.  The regional settings use a decimal comma.
-// A program still running after `limit` is killed: it waited for input that
-// had ended.
-ProgramRun runWithPipedInput(const std::string &program, const std::string &input,
-                      std::chrono::seconds limit = std::chrono::seconds(20)) {
-    std::vector<std::string> environment;
-    for (char **entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "LC_", 3) != 0 && std::strncmp(*entry, "LANG", 4) != 0 &&
-            std::strncmp(*entry, "LOCPATH=", 8) != 0) {
-            environment.emplace_back(*entry);
-        }
-    }
-    environment.emplace_back("LOCPATH=" COMMA_LOCALE_DIR);
-    environment.emplace_back("LC_ALL=de_DE.UTF-8");
-    environment.emplace_back("LANG=de_DE.UTF-8");
-    std::vector<char *> envp;
-    for (std::string &entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    ProgramRun run;
-    int toProgram[2];
-    int fromProgram[2];
-    if (pipe2(toProgram, O_CLOEXEC) != 0 || pipe2(fromProgram, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return run;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toProgram[0], STDIN_FILENO);
-        dup2(fromProgram[1], STDOUT_FILENO);
-        std::string launcher = testLauncher;
-        char *argv[] = {launcher.data(), const_cast<char *>(program.c_str()), nullptr};
-        char **programArgv = underUserModeEmulator ? argv : argv + 1;
-        execve(programArgv[0], programArgv, envp.data());
-        _exit(127);
-    }
-    close(toProgram[0]);
-    close(fromProgram[1]);
-    signal(SIGPIPE, SIG_IGN);
-    for (std::size_t done = 0; done < input.size();) {
-        const ssize_t written = write(toProgram[1], input.data() + done, input.size() - done);
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
-    }
-    close(toProgram[1]);
-
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd output{fromProgram[0], POLLIN, 0};
-        if (left.count() <= 0 || poll(&output, 1, static_cast<int>(left.count())) == 0) {
-            ADD_FAILURE() << program << " still ran after " << limit.count() << " s";
-            kill(pid, SIGKILL);
-            break;
-        }
-        char buffer[4096];
-        const ssize_t count = read(fromProgram[0], buffer, sizeof buffer);
-        if (count <= 0) break;
-        run.output.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(fromProgram[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exited = WIFEXITED(status);
-    run.exitStatus = run.exited ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using tolvex::demo::testing::ProgramRun;
+using tolvex::demo::testing::runWithPipedInput;
 
 // A fresh directory holding a copy of the program and of the library it
 // loads, and whatever grid file a test puts there.
 class ProgramCopy {
 public:
     ProgramCopy() {
-        std::string pattern = (fs::temp_directory_path() / "tolvexdemo-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-            return;
-        }
-        directory_ = pattern;
         fs::copy_file(TOLVEXDEMO_PATH, program());
         fs::permissions(program(), fs::perms::owner_all);
-        fs::copy_file(TOLVEX_LIBRARY_PATH, directory_ / TOLVEX_LIBRARY_SONAME);
+        fs::copy_file(TOLVEX_LIBRARY_PATH, directory_.file(TOLVEX_LIBRARY_SONAME));
     }
-    ~ProgramCopy() {
-        std::error_code ignored;
-        if (!directory_.empty()) fs::remove_all(directory_, ignored);
-    }
-    ProgramCopy(const ProgramCopy &) = delete;
-    ProgramCopy &operator=(const ProgramCopy &) = delete;
 
-    std::string program() const { return (directory_ / "tolvexdemo").string(); }
-    std::string grid() const { return (directory_ / "BeTA2007.gsb").string(); }
+    std::string program() const {
+        return directory_.file(fs::path(TOLVEXDEMO_PATH).filename().string());
+    }
+    std::string grid() const { return directory_.file("BeTA2007.gsb"); }
 
 private:
-    fs::path directory_;
+    tolvex::testing::ScratchDirectory directory_;
 };
 
 // ---------------------------------------------------------------------------
@@ -536,17 +437,7 @@ TEST(PipedRun, DefectiveGridShowsTheLibraryMessageInUtf8) {
              std::ofstream(path) << std::string(512, 'x');
          },
          "Fehler beim Lesen aus einer Datei"},
-        {"a name that cannot be opened as a file",
-         [](const std::string &path) {
-             const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             ASSERT_LT(path.size(), sizeof address.sun_path);
-             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-             ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0)
-                 << std::strerror(errno);
-             close(listener);
-         },
+        {"a name that cannot be opened as a file", tolvex::demo::testing::makeUnopenableEntry,
          "Datei kann nicht geöffnet werden, fehlt oder ist defekt"},
     };
     for (const auto &c : cases) {

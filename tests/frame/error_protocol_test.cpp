@@ -1,14 +1,13 @@
 // The error and result-text protocol of the exports: one last error per
 // process, reset by reading it, and texts handed into caller-owned buffers.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "support/emulation.h"
 #include "support/fresh_library.h"
+#include "support/test_pages.h"
 #include "tolvex.h"
 
 namespace tolvex::testing {
@@ -100,12 +99,12 @@ TEST_F(ErrorProtocol, FailedErrorCopyLosesTheEarlierErrorAndReports103) {
 
 TEST_F(ErrorProtocol, ReadOnlyAndTooShortBuffersAreRefusedUntouched) {
     TOLVEX_SKIP_WITHOUT_KERNEL_MEMORY_PROBES();
-    const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    auto *pages = static_cast<char *>(mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE,
-                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(pages, MAP_FAILED);
+    TestPages testPages(2);
+    ASSERT_NE(testPages.base(), nullptr);
+    char *const pages = testPages.base();
+    const size_t pageSize = testPages.pageSize();
     std::memset(pages, 'q', 2 * pageSize);
-    ASSERT_EQ(mprotect(pages + pageSize, pageSize, PROT_READ), 0);
+    ASSERT_TRUE(testPages.setAccess(1, TestPages::Access::readOnly));
 
     char *readOnly = pages + pageSize;
     EXPECT_EQ(getauthor(&readOnly), 0);
@@ -117,7 +116,6 @@ TEST_F(ErrorProtocol, ReadOnlyAndTooShortBuffersAreRefusedUntouched) {
     char *thirteenBeforeTheEnd = pages + pageSize - 13;
     EXPECT_EQ(getdllversion(&thirteenBeforeTheEnd), 1);
     EXPECT_STREQ(thirteenBeforeTheEnd, sizeof(void *) == 8 ? "3.00 C++ x64" : "3.00 C++ x86");
-    munmap(pages, 2 * pageSize);
 
     EXPECT_EQ(lastErrorText(),
               "Allokierter Speicherplatz muss mindestens 13 Byte gro\xDF sein");

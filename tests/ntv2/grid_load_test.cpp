@@ -1,8 +1,6 @@
 // Loading a grid file: the errors of setntvbinaryfile, what a failed load
 // leaves behind, the in-memory limit, and files that lie about themselves.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -14,6 +12,8 @@
 #include "engine/grid.h"
 #include "frame/lifecycle.h"
 #include "ntv2/grid_fixture.h"
+#include "support/open_files.h"
+#include "support/special_files.h"
 
 namespace tolvex::testing {
 namespace {
@@ -107,12 +107,8 @@ const FailedLoad failedLoads[] = {
     {"missing file", [](const ScratchDirectory &s) { return s.file("missing.gsb"); }, 19, true},
     {"empty path", [](const ScratchDirectory &) { return std::string(); }, 19, true},
     {"a directory", [](const ScratchDirectory &s) { return s.file("."); }, 19, true},
-    {"a FIFO", [](const ScratchDirectory &s) {
-         const std::string path = s.file("fifo");
-         if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "cannot create " << path;
-         return path;
-     }, 19, true},
-    {"a character device", [](const ScratchDirectory &) { return std::string("/dev/null"); }, 19, true},
+    {"a FIFO", [](const ScratchDirectory &s) { return makeWaitingPipe(s.file("fifo")); }, 19, true},
+    {"a character device", [](const ScratchDirectory &) { return characterDevice(); }, 19, true},
     {"wrong key", changed([](Ntv2Grid &g) { g.numSrecKey = "NUM_SRED"; }), 20, true},
     {"cut inside the key", cutAt(20), 20, true},
     {"cut inside the axes (175 bytes)", cutAt(175), 20, true},
@@ -175,7 +171,7 @@ TEST_F(GridLoad, FailedLoadKeepsOnlyAnEarlierInMemoryGridAndOnlyBeforeSubGrids) 
             EXPECT_EQ(grid, nullptr);
 
             EXPECT_EQ(loadGrid(path), failure.error);
-            std::filesystem::remove(scratch.file("fifo"));  // made again by the next round
+            removeWaitingPipe(scratch.file("fifo"));  // made again by the next round
 
             const ShiftResult after = toEtrs89(testLongitude, testLatitude);
             if (state.earlier == Earlier::inMemory && failure.beforeSubGrids) {
@@ -350,7 +346,11 @@ TEST_F(GridLoad, FileReplacedOrUnlinkedWhileLoadedServesTheLoadedFile) {
              for (float &shift : other.subGrids[1].latShifts) shift = 50.0f;
              const std::string next = scratch.file("next.gsb");
              writeNtv2File(next, other);
-             std::filesystem::rename(next, path);
+             // Windows refuses to give the name of an open file to another
+             // (the reader shares deletion, not the name): the loaded grid
+             // must serve either way.
+             std::error_code refused;
+             std::filesystem::rename(next, path, refused);
          }},
     };
     for (const auto &c : changes) {
@@ -368,20 +368,12 @@ TEST_F(GridLoad, FileReplacedOrUnlinkedWhileLoadedServesTheLoadedFile) {
     }
 }
 
-int openFileCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
 TEST_F(GridLoad, DetachClosesTheGridFile) {
-    const int before = openFileCount();
     ASSERT_EQ(load(grid64001()), 0);
-    EXPECT_EQ(openFileCount(), before + 1);
+    EXPECT_TRUE(processHoldsOpen(scratch.file("grid.gsb")));
     processDetached();
     EXPECT_EQ(libraryState.gridFile, nullptr);
-    EXPECT_EQ(openFileCount(), before);
+    EXPECT_FALSE(processHoldsOpen(scratch.file("grid.gsb")));
 }
 
 }  // namespace

@@ -3,9 +3,6 @@
 // served from the file through its block cache while blocks are evicted
 // and read again), and a load that must not hang the others.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +15,7 @@
 
 #include "engine/grid.h"
 #include "ntv2/grid_fixture.h"
+#include "support/special_files.h"
 
 namespace tolvex::testing {
 namespace {
@@ -166,8 +164,7 @@ TEST_F(GridThreads, LoadingAFifoFailsWith19AtOnceWhileAnotherThreadTransforms) {
     ASSERT_EQ(load(smallGrid()), 0);
     const ShiftResult expected = toEtrs89(testLongitude, testLatitude);
     ASSERT_EQ(expected.ok, 1);
-    const std::string fifo = scratch.file("fifo.gsb");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo = makeWaitingPipe(scratch.file("fifo.gsb"));
     ASSERT_EQ(setmultithreading(1), 1);
 
     std::atomic<bool> stop{false};
@@ -188,8 +185,7 @@ TEST_F(GridThreads, LoadingAFifoFailsWith19AtOnceWhileAnotherThreadTransforms) {
     const bool returned = load.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     if (!returned) {
         // Let the open go on, so that the test ends with a failure, not a hang.
-        const int writer = open(fifo.c_str(), O_WRONLY);
-        if (writer >= 0) close(writer);
+        releaseWaitingPipe(scratch.file("fifo.gsb"));
     }
     EXPECT_TRUE(returned) << "setntvbinaryfile blocked on a FIFO";
     EXPECT_EQ(load.get(), 19);

@@ -3,23 +3,34 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace tolvex::testing {
 
 class ScratchDirectory {
 public:
+    // create_directory reports whether it made the directory: a name that
+    // another process took meanwhile is never shared, a fresh one is drawn.
     ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvex-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create " << pattern;
-        path_ = pattern;
+        std::random_device seed;
+        std::mt19937_64 draw(seed());
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path candidate = temporary / ("tolvex-" + std::to_string(draw()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                path_ = candidate;
+                return;
+            }
+        }
+        ADD_FAILURE() << "cannot create a directory in " << temporary;
     }
     ~ScratchDirectory() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
     }
     ScratchDirectory(const ScratchDirectory &) = delete;
     ScratchDirectory &operator=(const ScratchDirectory &) = delete;

@@ -1,0 +1,13 @@
+#include "platform/file_exists.h"
+
+#include <windows.h>
+
+namespace tolvex::demo {
+
+// The path is handed to the library as it is, so it is tested the way the
+// library opens it: 8-bit, in the ANSI code page.
+bool fileExists(const std::string &path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace tolvex::demo
