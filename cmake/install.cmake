@@ -53,3 +53,9 @@ if(TARGET tolvexdemo)
   install(FILES ${TOLVEX_DEMO_GRID} DESTINATION ${CMAKE_INSTALL_BINDIR}
     RENAME BeTA2007.gsb)
 endif()
+
+# The command-line tool carries the engine inside (static objects), so it
+# needs no RPATH; it finds the grid installed beside it above.
+if(TARGET tolvex_program)
+  install(TARGETS tolvex_program)
+endif()

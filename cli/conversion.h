@@ -1,0 +1,87 @@
+// Converting the lines of a chunk: find the two coordinate fields of each
+// line, transform all points of the chunk in one call of the engine, and
+// write the lines again with only those fields replaced.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dms.h"
+#include "engine/coordinate_system.h"
+#include "engine/messages.h"
+#include "engine/transformer.h"
+#include "fields.h"
+
+namespace tolvex::cli {
+
+enum class AngleOutput { decimal, dmsText, packed };
+
+struct ConversionSettings {
+    CoordinateSystem source, target;
+    bool decimalComma = false;  // numbers in and out use a decimal comma
+    bool packedDms = false;     // geographic input numbers are packed D·10000 + M·100 + S
+    AngleOutput angleOutput = AngleOutput::decimal;
+    int metreDecimals = 4, degreeDecimals = 9, secondDecimals = 5;
+    MessageLanguage language = MessageLanguage::english;
+};
+
+// Where the coordinates stand in the lines of one file.
+struct Layout {
+    bool known = false;  // false until a data line showed two coordinate columns
+    char delimiter = blankRuns;
+    std::size_t xColumn = 0, yColumn = 1;  // from 0
+    uint64_t headerLine = 0;               // the header's line number, 0 for none
+};
+
+// One coordinate value of the source side: a number in metres, or for a
+// geographic source decimal degrees, DMS text or (packedDms) a packed number.
+AngleStatus parseCoordinate(std::string_view text, const ConversionSettings &settings,
+                            double &value);
+
+struct Diagnostic {
+    uint64_t line;
+    std::string reason;
+};
+
+struct ChunkResult {
+    std::string output;
+    std::vector<Diagnostic> diagnostics;
+    uint64_t points = 0, failed = 0;
+    // Output bytes before the first line that failed (all of them when none
+    // did), for a run that stops there.
+    std::size_t outputBeforeFailure = 0;
+};
+
+// One per worker thread: it owns a Transformer and its scratch arrays.
+class ChunkConverter {
+public:
+    ChunkConverter(const ConversionSettings &settings, std::shared_ptr<const Grid> grid);
+
+    // `input` holds whole lines, each ending in '\n' except perhaps the last
+    // line of a file; `firstLine` is the number of its first line.
+    void convert(std::string_view input, const Layout &layout, uint64_t firstLine,
+                 ChunkResult &result);
+
+private:
+    enum class LineKind : uint8_t { passThrough, point, malformed, missingColumns };
+    struct LineRecord {
+        std::size_t begin, end;  // the whole line with its end, in the chunk
+        Field x, y;              // line-relative, for points and malformed lines
+        LineKind kind;
+    };
+
+    void appendValue(std::string &out, double value) const;
+
+    ConversionSettings settings_;
+    bool targetGeographic_;
+    Transformer transformer_;
+    std::vector<Field> fields_;
+    std::vector<LineRecord> lines_;
+    std::vector<double> xs_, ys_;
+    std::vector<uint16_t> status_;
+};
+
+}  // namespace tolvex::cli

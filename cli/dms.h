@@ -1,0 +1,32 @@
+// Degrees, minutes and seconds: the text form (9°18'55.44") and the packed
+// number D·10000 + M·100 + S, in and out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tolvex::cli {
+
+enum class AngleStatus { ok, malformed, minutesOrSecondsTooLarge };
+
+// Whether `text` is meant as degree-minute-second text rather than a plain
+// number: it holds a character no plain number has.
+bool looksLikeDmsText(std::string_view text);
+
+// Parses D°M'S" (also "d" for the degree sign, ′ and ″, '' for seconds,
+// a sign in front or a hemisphere letter N, E, S, W behind; minutes and
+// seconds may be left out from the right).  Minutes or seconds of 60 or more
+// give minutesOrSecondsTooLarge.
+AngleStatus parseDmsText(std::string_view text, bool decimalComma, double &degrees);
+
+// Packed notation to decimal degrees: sign · (D·10000 + M·100 + S), the
+// sign on the whole.  Whole minutes or seconds above 59 are refused.
+AngleStatus unpackDms(double packed, double &degrees);
+
+// Appends `degrees` as D°M'S.SS" (`secondDecimals` digits) or packed
+// (DMMSS.SS), rounded once on the seconds so that 59.9999 seconds never
+// print as 60.
+void appendDmsText(std::string &out, double degrees, int secondDecimals, bool decimalComma);
+void appendPackedDms(std::string &out, double degrees, int secondDecimals, bool decimalComma);
+
+}  // namespace tolvex::cli

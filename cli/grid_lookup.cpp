@@ -1,0 +1,19 @@
+#include "grid_lookup.h"
+
+#include "platform/io.h"
+
+namespace tolvex::cli {
+
+GridChoice chooseGrid(const std::optional<std::string> &option, const char *environment,
+                      const std::string &programDirectory) {
+    if (option) return {*option, true};
+    if (environment != nullptr && *environment != '\0') return {environment, true};
+    if (!programDirectory.empty()) {
+        const std::string beside = programDirectory + installedGridName;
+        if (fileExists(beside)) return {beside, false};
+    }
+    if (fileExists(systemGridPath)) return {systemGridPath, false};
+    return {};
+}
+
+}  // namespace tolvex::cli

@@ -1,0 +1,116 @@
+#include "number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace tolvex::cli {
+
+namespace {
+
+// Powers of ten that are exact doubles (up to 10^22).
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Plain decimals of up to 15 significant digits ("3544876.512"): digits and
+// scale are exact doubles, so one division rounds correctly and gives the
+// bits from_chars gives.  False leaves the text to from_chars.
+bool parseShortDecimal(const char *text, std::size_t length, char separator, double &value) {
+    std::size_t i = 0;
+    const bool negative = length > 0 && text[0] == '-';
+    if (negative) ++i;
+    uint64_t digits = 0;
+    int digitCount = 0, decimals = 0;
+    bool point = false, any = false;
+    for (; i < length; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (digits != 0 || c != '0') ++digitCount;
+            if (digitCount > 15) return false;
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            if (point && ++decimals > 22) return false;
+            any = true;
+        } else if (c == separator && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!any) return false;
+    const double magnitude = static_cast<double>(digits) / exactPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// Whether a fixed rendering of `value` with `decimals` digits can be read
+// off `value`·10^decimals: it is the integer nearest to the exact product
+// unless the computed product lies within its own rounding error of a half.
+// False leaves the value to to_chars.
+bool appendShortFixed(std::string &out, double value, int decimals, char separator) {
+    if (decimals > 15 || !std::isfinite(value)) return false;
+    const double scaled = std::fabs(value) * exactPowersOfTen[decimals];
+    if (!(scaled < 4e15)) return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;  // exact below 2^52
+    const double error = scaled * 0x1p-51 + 0x1p-60;
+    if (std::fabs(fraction - 0.5) <= error) return false;
+    uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    // Written backwards from the end of the buffer: digits, separator, sign.
+    char buffer[40];
+    char *first = buffer + sizeof buffer;
+    for (int written = 0; units != 0 || written <= decimals; ++written) {
+        if (written == decimals && decimals != 0) *--first = separator;
+        *--first = static_cast<char>('0' + units % 10);
+        units /= 10;
+    }
+    if (std::signbit(value)) *--first = '-';
+    out.append(first, buffer + sizeof buffer);
+    return true;
+}
+
+}  // namespace
+
+bool parseNumber(std::string_view text, bool decimalComma, double &value) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
+    }
+    if (text.empty() || text.size() > 400) return false;
+    if (parseShortDecimal(text.data(), text.size(), decimalComma ? ',' : '.', value)) return true;
+    // from_chars accepts "inf", "nan" and friends; a coordinate never is one.
+    char copy[400];
+    std::size_t length = 0;
+    for (const char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        if (decimalComma ? c == '.' : c == ',') return false;
+        if (!digit && c != '-' && c != '.' && c != ',' && c != 'e' && c != 'E') return false;
+        copy[length++] = c == ',' ? '.' : c;
+    }
+    double parsed = 0.0;
+    const auto [end, error] =
+        std::from_chars(copy, copy + length, parsed, std::chars_format::general);
+    if (error != std::errc{} || end != copy + length) return false;
+    value = parsed;
+    return true;
+}
+
+void appendFixed(std::string &out, double value, int decimals, bool decimalComma) {
+    if (appendShortFixed(out, value, decimals, decimalComma ? ',' : '.')) return;
+    // Enough for any double in fixed notation with up to 17 decimals.
+    char buffer[400];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc{}) {
+        out += '*';
+        return;
+    }
+    const std::size_t start = out.size();
+    out.append(buffer, end);
+    if (decimalComma) {
+        for (std::size_t i = start; i < out.size(); ++i)
+            if (out[i] == '.') out[i] = ',';
+    }
+}
+
+}  // namespace tolvex::cli

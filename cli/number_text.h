@@ -1,0 +1,19 @@
+// Numbers as text, exact and independent of the locale: std::from_chars and
+// std::to_chars, with an optional decimal comma for German spreadsheet data.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tolvex::cli {
+
+// Parses all of `text` as a decimal number ("3544876.512", "-7", "+1e3";
+// with `decimalComma` "3544876,512" instead).  Infinity, NaN, hexadecimal
+// and thousands separators are refused.  Returns false and leaves `value`
+// alone when the text is not such a number.
+bool parseNumber(std::string_view text, bool decimalComma, double &value);
+
+// Appends `value` with exactly `decimals` digits after the separator.
+void appendFixed(std::string &out, double value, int decimals, bool decimalComma);
+
+}  // namespace tolvex::cli

@@ -1,0 +1,234 @@
+#include "options.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "engine/system_names.h"
+
+namespace tolvex::cli {
+
+namespace {
+
+bool parseCount(const std::string &text, unsigned low, unsigned high, unsigned &value) {
+    unsigned parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc{} || end != text.data() + text.size() || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+std::string unknownSystemText(const std::string &name) {
+    std::string text = "unknown system \"" + name + "\"; the systems are:\n" + systemTableText();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+bool parseDelimiter(const std::string &text, char &delimiter) {
+    if (text == ";" || text == "semicolon") delimiter = ';';
+    else if (text == "," || text == "comma") delimiter = ',';
+    else if (text == "\t" || text == "\\t" || text == "tab") delimiter = '\t';
+    else if (text == " " || text == "space" || text == "blank" || text == "whitespace")
+        delimiter = blankRuns;
+    else return false;
+    return true;
+}
+
+bool parseColumns(const std::string &text, std::vector<ColumnName> &columns) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
+    columns.clear();
+    for (const std::string &part : {text.substr(0, comma), text.substr(comma + 1)}) {
+        if (part.empty()) return false;
+        ColumnName column;
+        unsigned number = 0;
+        if (part.find_first_not_of("0123456789") == std::string::npos) {
+            if (!parseCount(part, 1, 1000000, number)) return false;
+            column.number = number;
+        } else {
+            column.name = part;
+        }
+        columns.push_back(column);
+    }
+    const ColumnName &x = columns[0], &y = columns[1];
+    return x.number != 0 ? x.number != y.number : x.name != y.name;
+}
+
+}  // namespace
+
+std::string systemTableText() {
+    std::string text;
+    for (const NamedSystem &entry : namedSystems()) {
+        std::string line = "  ";
+        line += entry.name;
+        line.resize(10, ' ');
+        line += entry.epsgCodes;
+        line.resize(32, ' ');
+        line += entry.description;
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string usageText() {
+    return "Usage: tolvex --from SYSTEM --to SYSTEM [options] [FILE...]\n"
+           "\n"
+           "Converts the coordinates in text files (or standard input) between Gauss-Krueger\n"
+           "(DHDN90), UTM (ETRS89) and geographic coordinates, with the BeTA2007 datum\n"
+           "shift, and writes every line again with only its coordinates replaced.\n"
+           "Columns are always easting (or longitude) first, whatever axis order an EPSG\n"
+           "definition gives.\n"
+           "\n"
+           "Systems (a name, EPSG:n or n):\n" +
+           systemTableText() +
+           "\n"
+           "Options:\n"
+           "  -f, --from SYSTEM      system of the input\n"
+           "  -t, --to SYSTEM        system of the output\n"
+           "  -o, --output FILE      write FILE instead of standard output\n"
+           "  -d, --delimiter D      separator: ';' ',' tab or space (default: found in the\n"
+           "                         first data line)\n"
+           "  -c, --columns X,Y      easting and northing columns, by number from 1 or by\n"
+           "                         header name (default: the first two numeric columns\n"
+           "                         that hold a point of the input system)\n"
+           "      --header           the first line (not blank, not #) is a header\n"
+           "      --decimal-comma    numbers with a decimal comma (3544876,512), in and out\n"
+           "      --packed           geographic numbers in packed DMS, D*10000+M*100+S\n"
+           "                         (91855.44 is 9d18'55.44\"), in and out\n"
+           "      --dms              geographic output as 9°18'55.44000\"\n"
+           "                         (input DMS text is always understood)\n"
+           "  -p, --precision N      decimals of every number written (default: 4 for\n"
+           "                         metres, 9 for degrees, 5 for DMS seconds)\n"
+           "      --grid PATH        BeTA2007 NTv2 grid; otherwise $TOLVEX_GRID, then\n"
+           "                         BeTA2007.gsb beside this program, then\n"
+           "                         /usr/share/proj/BETA2007.gsb (Debian package proj-data)\n"
+           "      --strict           stop at the first line that cannot be converted\n"
+           "  -j, --threads N        worker threads (default: all cores)\n"
+           "      --lang en|de       language of the messages about lines\n"
+           "  -q, --quiet            no progress bar\n"
+           "  -h, --help             this text\n"
+           "  -V, --version          the version\n"
+           "\n"
+           "Blank lines, comment lines (#) and all other columns are copied byte for byte.\n"
+           "A point that fails keeps its line with * for its coordinates, and standard\n"
+           "error gets FILE:LINE: reason. Exit status: 0 all points converted, 1 some\n"
+           "not (or an error), 2 a wrong command line.\n"
+           "\n"
+           "Examples:\n"
+           "  tolvex --from gk --to utm32 --decimal-comma punkte.csv > punkte_utm.csv\n"
+           "  tolvex -f EPSG:31467 -t EPSG:25832 --header -c Rechtswert,Hochwert lage.txt\n"
+           "  tolvex -f etrs89 -t gk3 stations.txt\n"
+           "  tolvex -f gk4 -t etrs89 --dms -o marks.txt marks_gk.txt\n";
+}
+
+std::string parseOptions(int argc, const char *const *argv, Options &options) {
+    bool haveFrom = false, haveTo = false, havePrecision = false, filesOnly = false;
+    unsigned precision = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (filesOnly || argument == "-" || argument.empty() || argument[0] != '-') {
+            options.files.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            filesOnly = true;
+            continue;
+        }
+        // --name=value, --name value, -x value
+        std::string name = argument, value;
+        bool inlineValue = false;
+        if (argument.rfind("--", 0) == 0) {
+            const std::size_t equals = argument.find('=');
+            if (equals != std::string::npos) {
+                name = argument.substr(0, equals);
+                value = argument.substr(equals + 1);
+                inlineValue = true;
+            }
+        } else if (argument.size() > 2 && std::strchr("ftodcpj", argument[1]) != nullptr) {
+            // -j2, -p6: a short option with its value attached.
+            name = argument.substr(0, 2);
+            value = argument.substr(2);
+            inlineValue = true;
+        }
+        auto takeValue = [&](std::string &out) {
+            if (inlineValue) {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        auto flag = [&]() { return !inlineValue; };
+
+        std::string text;
+        if (name == "-h" || name == "--help") {
+            options.action = Options::Action::help;
+            return {};
+        } else if (name == "-V" || name == "--version") {
+            options.action = Options::Action::version;
+            return {};
+        } else if (name == "-f" || name == "--from" || name == "-t" || name == "--to") {
+            if (!takeValue(text)) return name + " needs a system";
+            const NamedSystem *system = findSystem(text);
+            if (!system) return unknownSystemText(text);
+            const bool from = name == "-f" || name == "--from";
+            (from ? options.conversion.source : options.conversion.target) = system->system;
+            (from ? haveFrom : haveTo) = true;
+        } else if (name == "-o" || name == "--output") {
+            if (!takeValue(options.outputPath) || options.outputPath.empty())
+                return name + " needs a file name";
+        } else if (name == "-d" || name == "--delimiter") {
+            if (!takeValue(text) || !parseDelimiter(text, options.layout.delimiter))
+                return name + " takes ';', ',', tab or space";
+        } else if (name == "-c" || name == "--columns") {
+            if (!takeValue(text) || !parseColumns(text, options.layout.columns))
+                return name + " takes two different columns, as 2,3 or as header names X,Y";
+        } else if (name == "--header" && flag()) {
+            options.layout.header = true;
+        } else if (name == "--decimal-comma" && flag()) {
+            options.conversion.decimalComma = true;
+        } else if (name == "--packed" && flag()) {
+            options.conversion.packedDms = true;
+        } else if (name == "--dms" && flag()) {
+            options.conversion.angleOutput = AngleOutput::dmsText;
+        } else if (name == "-p" || name == "--precision") {
+            if (!takeValue(text) || !parseCount(text, 0, 17, precision))
+                return name + " takes a number of decimals from 0 to 17";
+            havePrecision = true;
+        } else if (name == "--grid") {
+            if (!takeValue(text) || text.empty()) return "--grid needs a file name";
+            options.gridPath = text;
+        } else if (name == "--strict" && flag()) {
+            options.strict = true;
+        } else if (name == "-j" || name == "--threads") {
+            if (!takeValue(text) || !parseCount(text, 1, 1024, options.threads))
+                return name + " takes a number of threads from 1 to 1024";
+        } else if (name == "--lang") {
+            if (!takeValue(text)) return "--lang takes en or de";
+            if (text == "en") options.conversion.language = MessageLanguage::english;
+            else if (text == "de") options.conversion.language = MessageLanguage::german;
+            else return "--lang takes en or de";
+        } else if ((name == "-q" || name == "--quiet") && flag()) {
+            options.quiet = true;
+        } else {
+            return "unknown option " + argument;
+        }
+    }
+    if (!haveFrom || !haveTo) return "both --from and --to are needed";
+    if (options.conversion.decimalComma && options.layout.delimiter == ',')
+        return "--decimal-comma cannot go with the separator ','";
+    for (const ColumnName &column : options.layout.columns)
+        if (column.number == 0 && !options.layout.header)
+            return "columns named by the header need --header";
+    if (options.conversion.packedDms && options.conversion.angleOutput == AngleOutput::decimal)
+        options.conversion.angleOutput = AngleOutput::packed;
+    if (havePrecision) {
+        const int decimals = static_cast<int>(precision);
+        options.conversion.metreDecimals = options.conversion.degreeDecimals = decimals;
+        options.conversion.secondDecimals = decimals;
+    }
+    return {};
+}
+
+}  // namespace tolvex::cli

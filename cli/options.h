@@ -1,0 +1,32 @@
+// The command line of tolvex.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion.h"
+#include "layout.h"
+
+namespace tolvex::cli {
+
+struct Options {
+    enum class Action { convert, help, version } action = Action::convert;
+    ConversionSettings conversion;
+    LayoutRequest layout;
+    std::vector<std::string> files;  // empty: standard input
+    std::string outputPath;          // empty: standard output
+    std::optional<std::string> gridPath;
+    unsigned threads = 0;  // 0: all cores
+    bool strict = false;
+    bool quiet = false;
+};
+
+// Reads argv into `options`.  Returns an empty text, or the reason the
+// command line is wrong (a usage error).
+std::string parseOptions(int argc, const char *const *argv, Options &options);
+
+std::string usageText();
+std::string systemTableText();
+
+}  // namespace tolvex::cli

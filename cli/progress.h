@@ -1,0 +1,27 @@
+// The progress bar on standard error: points done, points per second and
+// the time left, redrawn at most five times a second.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace tolvex::cli {
+
+class ProgressBar {
+public:
+    // `fd` is a terminal; `totalBytes` the size of all input files.
+    ProgressBar(int fd, uint64_t totalBytes);
+
+    void update(uint64_t bytesDone, uint64_t pointsDone);
+    // Removes the bar, before other text goes to the terminal and at the end.
+    void clear();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    int fd_;
+    uint64_t totalBytes_;
+    Clock::time_point start_, lastDrawn_;
+    bool shown_ = false;
+};
+
+}  // namespace tolvex::cli

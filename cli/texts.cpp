@@ -1,0 +1,57 @@
+#include "texts.h"
+
+namespace tolvex::cli {
+
+namespace {
+
+bool german(MessageLanguage language) { return language == MessageLanguage::german; }
+
+// A field is quoted in a message as it came, but never more than 40 bytes of
+// it: a line may be a megabyte long.
+std::string quoted(std::string_view text) {
+    constexpr std::size_t shown = 40;
+    std::string out = "\"";
+    out.append(text.substr(0, shown));
+    if (text.size() > shown) out += "...";
+    out += '"';
+    return out;
+}
+
+std::string number(uint64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+std::string notANumberText(MessageLanguage language, std::size_t column, std::string_view text) {
+    return german(language)
+               ? "Spalte " + number(column) + ": " + quoted(text) + " ist keine Zahl"
+               : "column " + number(column) + ": " + quoted(text) + " is not a number";
+}
+
+std::string minutesOrSecondsText(MessageLanguage language, std::size_t column) {
+    return (german(language) ? "Spalte " : "column ") + number(column) + ": " +
+           errorMessage(14, language);
+}
+
+std::string missingColumnText(MessageLanguage language, std::size_t present, std::size_t xColumn,
+                              std::size_t yColumn) {
+    if (german(language)) {
+        return "nur " + number(present) + (present == 1 ? " Spalte" : " Spalten") +
+               ", die Koordinaten stehen in den Spalten " + number(xColumn) + " und " +
+               number(yColumn);
+    }
+    return "only " + number(present) + (present == 1 ? " column" : " columns") +
+           ", the coordinates are in columns " + number(xColumn) + " and " + number(yColumn);
+}
+
+std::string noCoordinatesText(MessageLanguage language) {
+    return german(language) ? "keine zwei Koordinatenspalten gefunden"
+                            : "no two coordinate columns found";
+}
+
+std::string summaryText(MessageLanguage language, uint64_t failed, uint64_t points) {
+    return german(language) ? number(failed) + " von " + number(points) +
+                                  " Punkten nicht transformiert"
+                            : number(failed) + " of " + number(points) + " points not transformed";
+}
+
+}  // namespace tolvex::cli

@@ -1,0 +1,21 @@
+// The tool's own messages about lines, in English and German (UTF-8).  The
+// library's reasons for a failed point come from engine/messages.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/messages.h"
+
+namespace tolvex::cli {
+
+// `column` counts from 1.  `text` is shortened for the message.
+std::string notANumberText(MessageLanguage language, std::size_t column, std::string_view text);
+std::string minutesOrSecondsText(MessageLanguage language, std::size_t column);
+std::string missingColumnText(MessageLanguage language, std::size_t present, std::size_t xColumn,
+                              std::size_t yColumn);
+std::string noCoordinatesText(MessageLanguage language);
+std::string summaryText(MessageLanguage language, uint64_t failed, uint64_t points);
+
+}  // namespace tolvex::cli

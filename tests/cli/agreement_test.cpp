@@ -1,0 +1,219 @@
+// The tool's numbers against two references: coordtransbeta bit for bit
+// (17 decimals tell every double apart at these magnitudes), and PROJ's
+// cs2cs with BeTA2007 within 0.1 mm or 1e-9 degrees on 10,000 points per
+// path.  Both references are required: a missing cs2cs or grid fails.
+#include <gtest/gtest.h>
+#include <tolvex.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "support/scratch_directory.h"
+
+namespace tolvex::testing {
+namespace {
+
+constexpr const char *gridPath = "/usr/share/proj/BETA2007.gsb";
+constexpr const char *cs2csPath = "/usr/bin/cs2cs";
+
+struct Side {
+    const char *name;  // the tool's name of the system
+    uint16_t coordSys, refSys, strip;
+    bool noStrip;
+};
+
+constexpr Side sides[] = {
+    {"gk", 2, 162, 0, false},   {"gk3", 2, 162, 3, false},    {"utm", 3, 163, 0, false},
+    {"utm32", 3, 163, 32, true}, {"utm33z", 3, 163, 33, false}, {"dhdn", 6, 162, 0, false},
+    {"etrs89", 6, 163, 0, false}, {"wgs84", 6, 10, 0, false},
+};
+
+std::string shortest(double value) {
+    char buffer[64];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+std::string fixed17(double value) {
+    char buffer[400];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value,
+                                             std::chars_format::fixed, 17).ptr);
+}
+
+// Points over Germany (DHDN90 longitude 5.9 to 15, latitude 47.3 to 55) in
+// the system `side`, through coordtransbeta.
+std::vector<std::pair<double, double>> pointsIn(const Side &side, int count, unsigned seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> longitude(5.9, 15.0), latitude(47.3, 55.0);
+    std::vector<std::pair<double, double>> points;
+    while (static_cast<int>(points.size()) < count) {
+        double x = 0.0, y = 0.0;
+        if (coordtransbeta(longitude(random), latitude(random), 6, 162, 0, 0, &x, &y,
+                           side.coordSys, side.refSys, side.strip, side.noStrip))
+            points.emplace_back(x, y);
+    }
+    return points;
+}
+
+std::vector<std::string> linesOf(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class FromEverySystem : public ::testing::TestWithParam<Side> {};
+
+TEST_P(FromEverySystem, ToEverySystemBitIdenticalToCoordtransbeta) {
+    ASSERT_TRUE(std::filesystem::exists(gridPath)) << gridPath << " missing: install proj-data";
+    ASSERT_TRUE(setntvbinaryfile(gridPath));
+    ScratchDirectory directory;
+    const Side &source = GetParam();
+    {
+        const auto points = pointsIn(source, 300, source.coordSys * 1000u + source.strip);
+        std::string input;
+        for (const auto &[x, y] : points) input += shortest(x) + " " + shortest(y) + "\n";
+        writeFileBytes(directory.file("in.txt"), input);
+        for (const Side &target : sides) {
+            SCOPED_TRACE(std::string(source.name) + " -> " + target.name);
+            std::string expected;
+            int failed = 0;
+            for (const auto &[x, y] : points) {
+                double xT = 0.0, yT = 0.0;
+                if (coordtransbeta(x, y, source.coordSys, source.refSys, source.strip,
+                                   source.noStrip, &xT, &yT, target.coordSys, target.refSys,
+                                   target.strip, target.noStrip)) {
+                    expected += fixed17(xT) + " " + fixed17(yT) + "\n";
+                } else {
+                    expected += "* *\n";
+                    ++failed;
+                }
+            }
+            const ProgramRun run = runTolvex(
+                {{"-f", source.name, "-t", target.name, "-p", "17", "in.txt"}, directory.file("")});
+            EXPECT_EQ(run.out, expected);
+            EXPECT_EQ(run.status, failed == 0 ? 0 : 1);
+        }
+    }
+}
+
+// One path against cs2cs: the PROJ definitions of both sides as cs2cs takes
+// them (easting first), with the grid on the DHDN90 side.
+struct ProjPath {
+    const char *from, *to;
+    const char *projFrom, *projTo;
+    const char *projectedSide;  // the points lie in its strip or zone
+    bool geographicTarget;
+};
+
+#define BESSEL " +a=6377397.155 +b=6356078.96282"
+#define SHIFT " +nadgrids=/usr/share/proj/BETA2007.gsb"
+#define TO_ETRS " +towgs84=0,0,0"
+#define GK3 "+proj=tmerc +lon_0=9 +k=1 +x_0=3500000 +y_0=0" BESSEL
+#define GK4 "+proj=tmerc +lon_0=12 +k=1 +x_0=4500000 +y_0=0" BESSEL
+#define UTM32 "+proj=utm +zone=32 +ellps=GRS80"
+#define UTM33 "+proj=utm +zone=33 +ellps=GRS80"
+#define DHDN "+proj=longlat" BESSEL
+#define ETRS "+proj=longlat +ellps=GRS80"
+
+const ProjPath projPaths[] = {
+    {"gk3", "utm32", GK3 SHIFT, UTM32 TO_ETRS, "gk3", false},
+    {"utm32", "gk3", UTM32 TO_ETRS, GK3 SHIFT, "utm32", false},
+    {"gk4", "utm33", GK4 SHIFT, UTM33 TO_ETRS, "gk4", false},
+    {"utm33", "gk4", UTM33 TO_ETRS, GK4 SHIFT, "utm33", false},
+    {"gk3", "etrs89", GK3 SHIFT, ETRS TO_ETRS, "gk3", true},
+    {"etrs89", "gk3", ETRS TO_ETRS, GK3 SHIFT, "gk3", false},
+    {"dhdn", "etrs89", DHDN SHIFT, ETRS TO_ETRS, "", true},
+    {"etrs89", "dhdn", ETRS TO_ETRS, DHDN SHIFT, "", true},
+    {"utm32", "etrs89", UTM32, ETRS, "utm32", true},
+    {"dhdn", "gk3", DHDN, GK3, "gk3", false},
+};
+
+// The points near the meridian of the projected side: Gauss-Krueger within 1.5
+// degrees, UTM within 3, as the strips are used.
+std::pair<double, double> longitudesFor(const char *system) {
+    const std::string name = system;
+    if (name == "gk3") return {7.5, 10.5};
+    if (name == "gk4") return {10.5, 13.5};
+    if (name == "utm32") return {6.0, 12.0};
+    if (name == "utm33") return {12.0, 15.0};
+    return {5.9, 15.0};
+}
+
+std::vector<double> numbersOf(const std::string &line) {
+    std::vector<double> numbers;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) numbers.push_back(std::stod(word));
+    return numbers;
+}
+
+class Cs2csPath : public ::testing::TestWithParam<ProjPath> {};
+
+TEST_P(Cs2csPath, TenThousandPointsAgreeWithCs2cs) {
+    ASSERT_TRUE(std::filesystem::exists(cs2csPath)) << "cs2cs missing: install proj-bin";
+    ASSERT_TRUE(std::filesystem::exists(gridPath)) << gridPath << " missing: install proj-data";
+    ScratchDirectory directory;
+    constexpr int count = 10000;
+    const ProjPath &path = GetParam();
+    {
+        // Geographic points on the source datum, then into the source system.
+        std::mt19937_64 random(std::hash<std::string>{}(std::string(path.from) + path.to));
+        const auto [west, east] = longitudesFor(path.projectedSide);
+        std::uniform_real_distribution<double> longitude(west, east), latitude(47.4, 54.9);
+        std::string geographic;
+        for (int i = 0; i < count; ++i)
+            geographic += shortest(longitude(random)) + " " + shortest(latitude(random)) + "\n";
+        writeFileBytes(directory.file("geographic.txt"), geographic);
+        const bool sourceEtrs = std::string(path.projFrom).find("GRS80") != std::string::npos;
+        const ProgramRun made = runTolvex({{"-f", sourceEtrs ? "etrs89" : "dhdn", "-t", path.from,
+                                            "-p", "6", "-o", "in.txt", "geographic.txt"},
+                                           directory.file("")});
+        ASSERT_EQ(made.status, 0) << made.err;
+
+        const ProgramRun ours = runTolvex(
+            {{"-f", path.from, "-t", path.to, "-p", "10", "in.txt"}, directory.file("")});
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        std::vector<std::string> projArguments{"-f", "%.10f"};
+        for (const char *definition : {path.projFrom, "+to", path.projTo}) {
+            std::istringstream words(definition);
+            for (std::string word; words >> word;) projArguments.push_back(word);
+        }
+        const ProgramRun proj = runProgram(
+            cs2csPath, {projArguments, directory.file(""), directory.file("in.txt")});
+        ASSERT_EQ(proj.status, 0) << proj.err;
+
+        const auto ourLines = linesOf(ours.out), projLines = linesOf(proj.out);
+        ASSERT_EQ(ourLines.size(), static_cast<std::size_t>(count));
+        ASSERT_EQ(projLines.size(), static_cast<std::size_t>(count));
+        const double tolerance = path.geographicTarget ? 1e-9 : 1e-4;
+        double largest = 0.0;
+        int outside = 0;
+        for (int i = 0; i < count; ++i) {
+            const auto a = numbersOf(ourLines[i]), b = numbersOf(projLines[i]);
+            ASSERT_GE(a.size(), 2u);
+            ASSERT_GE(b.size(), 2u) << projLines[i];
+            const double difference = std::max(std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]));
+            largest = std::max(largest, difference);
+            if (!(difference <= tolerance)) ++outside;
+        }
+        EXPECT_EQ(outside, 0) << "largest difference " << largest;
+        std::cout << path.from << " -> " << path.to << ": largest difference from cs2cs "
+                  << largest << (path.geographicTarget ? " degrees" : " m") << "\n";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, FromEverySystem, ::testing::ValuesIn(sides),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cli, Cs2csPath, ::testing::ValuesIn(projPaths), [](const auto &info) {
+    return std::string(info.param.from) + "_to_" + info.param.to;
+});
+
+}  // namespace
+}  // namespace tolvex::testing

@@ -1,0 +1,78 @@
+#include "program_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char **environ;
+
+namespace tolvex::testing {
+
+std::string readFileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFileBytes(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+ProgramRun runTolvex(const ProgramCall &call) { return runOurProgram(TOLVEX_PROGRAM, call); }
+
+ProgramRun runOurProgram(const std::string &program, const ProgramCall &call) {
+    const std::string launcher = TOLVEX_TEST_LAUNCHER;
+    if (launcher.empty()) return runProgram(program, call);
+    ProgramCall launched = call;
+    launched.arguments.insert(launched.arguments.begin(), program);
+    return runProgram(launcher, launched);
+}
+
+ProgramRun runProgram(const std::string &program, const ProgramCall &call) {
+    const std::string outPath = call.workingDirectory + "/.stdout";
+    const std::string errPath = call.workingDirectory + "/.stderr";
+    std::vector<std::string> arguments{program};
+    arguments.insert(arguments.end(), call.arguments.begin(), call.arguments.end());
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    // The caller's environment minus TOLVEX_GRID, plus the call's entries.
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "TOLVEX_GRID=", 12) != 0) environment.push_back(*entry);
+    environment.insert(environment.end(), call.environment.begin(), call.environment.end());
+    std::vector<char *> envp;
+    for (std::string &entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    ProgramRun run;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(call.workingDirectory.c_str()) != 0) _exit(126);
+        const int in = open(call.inputFile.c_str(), O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.out = readFileBytes(outPath);
+    run.err = readFileBytes(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return run;
+}
+
+}  // namespace tolvex::testing

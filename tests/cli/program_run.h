@@ -1,0 +1,41 @@
+// Runs the built tolvex program as a user would: arguments, standard input
+// from a file, a working directory, the environment without TOLVEX_GRID
+// unless a test sets it; standard output and error captured as bytes.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolvex::testing {
+
+struct ProgramRun {
+    std::string out, err;
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+};
+
+struct ProgramCall {
+    ProgramCall(std::vector<std::string> arguments_, std::string workingDirectory_,
+                std::string inputFile_ = "/dev/null", std::vector<std::string> environment_ = {})
+        : arguments(std::move(arguments_)), workingDirectory(std::move(workingDirectory_)),
+          inputFile(std::move(inputFile_)), environment(std::move(environment_)) {}
+
+    std::vector<std::string> arguments;
+    std::string workingDirectory;
+    std::string inputFile = "/dev/null";
+    std::vector<std::string> environment;  // extra NAME=VALUE entries
+};
+
+// Runs `program` (an absolute path) as it is, a host program such as cs2cs.
+ProgramRun runProgram(const std::string &program, const ProgramCall &call);
+// Runs a program of this build the way the tests' programs run (under
+// qemu-i386 where the host cannot run a 32-bit build).
+ProgramRun runOurProgram(const std::string &program, const ProgramCall &call);
+// The built tolvex.
+ProgramRun runTolvex(const ProgramCall &call);
+
+// The whole content of a file ("" when it cannot be read).
+std::string readFileBytes(const std::string &path);
+void writeFileBytes(const std::string &path, const std::string &bytes);
+
+}  // namespace tolvex::testing

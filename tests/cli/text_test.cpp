@@ -1,0 +1,180 @@
+// The text helpers under the tool: numbers with a decimal point or comma,
+// degree-minute-second text and packed notation in both directions, and
+// the splitting of a line into fields.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dms.h"
+#include "fields.h"
+#include "number_text.h"
+
+namespace tolvex::cli {
+namespace {
+
+TEST(CliNumbers, ParseAcceptsOnlyPlainDecimals) {
+    struct Case {
+        const char *text;
+        bool decimalComma, accepted;
+        double value;
+    } cases[] = {
+        {"3544876.512", false, true, 3544876.512}, {"3544876,512", true, true, 3544876.512},
+        {"+12.5", false, true, 12.5},              {"-0.25", false, true, -0.25},
+        {"1e3", false, true, 1000.0},              {"3544876,512", false, false, 0},
+        {"3.544.876,5", true, false, 0},           {"inf", false, false, 0},
+        {"nan", false, false, 0},                  {"0x1p3", false, false, 0},
+        {"", false, false, 0},                     {"12 ", false, false, 0},
+        {"--1", false, false, 0},                  {"+-1", false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = 0.0;
+        EXPECT_EQ(parseNumber(c.text, c.decimalComma, value), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
+TEST(CliNumbers, FixedOutputWithPointOrComma) {
+    std::string out;
+    appendFixed(out, 544784.97524999, 4, false);
+    out += ' ';
+    appendFixed(out, 5710499.6458, 4, true);
+    out += ' ';
+    appendFixed(out, 1e300, 2, false);
+    EXPECT_EQ(out.substr(0, 26), "544784.9752 5710499,6458 1");
+    EXPECT_EQ(out.size(), 25u + 301u + 3u);  // 1 and 300 zeros, ".00"
+}
+
+// The short paths for plain decimals must give exactly what from_chars and
+// to_chars give, ties and carries included.
+TEST(CliNumbers, SameBitsAndDigitsAsTheStandardConversions) {
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> metres(-1e8, 1.3e8), degrees(-360.0, 360.0);
+    std::uniform_int_distribution<int> decimalsOf(0, 12);
+    auto standardFixed = [](double value, int decimals) {
+        char buffer[400];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                 std::chars_format::fixed, decimals).ptr);
+    };
+    std::vector<double> values = {0.5, 1.5, 2.5, -0.5, 0.03125, 1.00005, 123.45675, -0.0, 0.0,
+                                  -0.00001, 9.9999999999, 3544876.51249999, 4e15, 1e300};
+    for (int i = 0; i < 200000; ++i) values.push_back(i % 2 ? metres(random) : degrees(random));
+    for (const double value : values) {
+        const int decimals = decimalsOf(random);
+        std::string text;
+        appendFixed(text, value, decimals, false);
+        ASSERT_EQ(text, standardFixed(value, decimals)) << value;
+        // Back through the parser: the same double as from_chars reads.
+        double parsed = 0.0, expected = 0.0;
+        ASSERT_TRUE(parseNumber(text, false, parsed)) << text;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(std::signbit(parsed), std::signbit(expected)) << text;
+        ASSERT_EQ(parsed, expected) << text;
+    }
+    for (const char *text : {"0.00000000000000000000001", "1234567890123456", "9007199254740993",
+                             "0.1", "1.", ".5", "-0"}) {
+        double parsed = 0.0, expected = 0.0;
+        ASSERT_TRUE(parseNumber(text, false, parsed)) << text;
+        std::from_chars(text, text + std::strlen(text), expected);
+        EXPECT_EQ(parsed, expected) << text;
+    }
+}
+
+TEST(CliDms, TextFormsReadTheSameAngle) {
+    struct Case {
+        const char *text;
+        AngleStatus status;
+        double degrees;
+    } cases[] = {
+        {"9\xC2\xB0" "18'55.44\"", AngleStatus::ok, 9.0 + (18 * 60 + 55.44) / 3600},
+        {"9d18'55.44\"E", AngleStatus::ok, 9.0 + (18 * 60 + 55.44) / 3600},
+        {"9\xC2\xB0" "18\xE2\x80\xB2" "55.44\xE2\x80\xB3", AngleStatus::ok,
+         9.0 + (18 * 60 + 55.44) / 3600},
+        {"9\xC2\xB0" "18'55.44", AngleStatus::ok, 9.0 + (18 * 60 + 55.44) / 3600},
+        {"-0\xC2\xB0" "30'", AngleStatus::ok, -0.5},
+        {"0\xC2\xB0" "30'W", AngleStatus::ok, -0.5},
+        {"51\xC2\xB0" "57.5'", AngleStatus::ok, 51.0 + 57.5 / 60},
+        {"9\xC2\xB0" "60'", AngleStatus::minutesOrSecondsTooLarge, 0},
+        {"9\xC2\xB0" "18'60\"", AngleStatus::minutesOrSecondsTooLarge, 0},
+        {"9.5\xC2\xB0" "18'", AngleStatus::malformed, 0},
+        {"-9\xC2\xB0" "18'W", AngleStatus::malformed, 0},
+        {"9\xC2\xB0" "18'x", AngleStatus::malformed, 0},
+        {"abc", AngleStatus::malformed, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        double degrees = 0.0;
+        EXPECT_EQ(parseDmsText(c.text, false, degrees), c.status);
+        if (c.status == AngleStatus::ok) {
+            EXPECT_NEAR(degrees, c.degrees, 1e-12);
+        }
+    }
+}
+
+TEST(CliDms, PackedNotationRefusesSixtyAndKeepsTheSign) {
+    double degrees = 0.0;
+    ASSERT_EQ(unpackDms(91855.44, degrees), AngleStatus::ok);
+    EXPECT_NEAR(degrees, 9.3154, 1e-12);
+    ASSERT_EQ(unpackDms(-515748.24, degrees), AngleStatus::ok);
+    EXPECT_NEAR(degrees, -51.9634, 1e-12);
+    EXPECT_EQ(unpackDms(96000.0, degrees), AngleStatus::minutesOrSecondsTooLarge);
+    EXPECT_EQ(unpackDms(91860.0, degrees), AngleStatus::minutesOrSecondsTooLarge);
+    EXPECT_EQ(unpackDms(91859.99, degrees), AngleStatus::ok);
+}
+
+TEST(CliDms, OutputRoundsOnceSoSixtySecondsNeverShow) {
+    struct Case {
+        double degrees;
+        int decimals;
+        const char *text, *packed;
+    } cases[] = {
+        {9.3154, 2, "9\xC2\xB0" "18'55.44\"", "91855.44"},
+        {-51.9634, 2, "-51\xC2\xB0" "57'48.24\"", "-515748.24"},
+        {9.0 + 59.0 / 60 + 59.999994 / 3600, 5, "9\xC2\xB0" "59'59.99999\"", "95959.99999"},
+        {9.0 + 59.0 / 60 + 59.999999999 / 3600, 5, "10\xC2\xB0" "00'00.00000\"", "100000.00000"},
+        {0.0 + 30.0 / 3600, 0, "0\xC2\xB0" "00'30\"", "30"},
+        {-0.0000001, 2, "0\xC2\xB0" "00'00.00\"", "0.00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text, packed;
+        appendDmsText(text, c.degrees, c.decimals, false);
+        appendPackedDms(packed, c.degrees, c.decimals, false);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(packed, c.packed);
+    }
+}
+
+TEST(CliFields, SeparatorsQuotesAndBlanks) {
+    struct Case {
+        const char *line;
+        char delimiter;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"  P1  3544876.5\t5712345.1 ", blankRuns, {"P1", "3544876.5", "5712345.1"}},
+        {"P1;;3,5; x ", ';', {"P1", "", "3,5", "x"}},
+        {"\"a;b\";\"3,5\";9", ';', {"a;b", "3,5", "9"}},
+        {"9\xC2\xB0" "18'55.44\" 51\xC2\xB0" "57'", blankRuns,
+         {"9\xC2\xB0" "18'55.44\"", "51\xC2\xB0" "57'"}},
+        {"a\t\tb", '\t', {"a", "", "b"}},
+        {"", ',', {""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<Field> fields;
+        splitFields(c.line, c.delimiter, fields);
+        std::vector<std::string> texts;
+        for (const Field &field : fields) texts.emplace_back(field.text(c.line));
+        EXPECT_EQ(texts, c.fields);
+    }
+}
+
+}  // namespace
+}  // namespace tolvex::cli

@@ -1,0 +1,101 @@
+// A large file through one worker thread and through two, from a file and
+// through a pipe: the same bytes out, the same messages, the same status.
+// The file is built to cross many chunk boundaries with everything a line
+// can be: a point, a failure, a comment, a blank line, CRLF, a line of more
+// than a megabyte, and no final newline.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "program_run.h"
+#include "support/scratch_directory.h"
+
+namespace tolvex::testing {
+namespace {
+
+// Appends its pieces (GCC 12 warns falsely about chains of string +).
+template <typename... Pieces>
+void add(std::string &text, const Pieces &...pieces) {
+    (text.append(pieces), ...);
+}
+
+std::string largeInput() {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> strip(2, 5), metres(450000, 550000),
+        northing(5300000, 6000000), centimetres(0, 99);
+    std::string text;
+    const std::string longField(1500000, 'x');
+    for (int line = 1; line <= 200000; ++line) {
+        std::string name("P");
+        name.append(std::to_string(line));
+        if (line % 997 == 0) {
+            add(text, "# block ", name, "\n");
+        } else if (line % 1499 == 0) {
+            add(text, "\r\n");
+        } else if (line == 100000) {
+            // Longer than any chunk, in a pass-through column.
+            add(text, name, " 3544876.512 5712345.120 ", longField, "\xff\n");
+        } else if (line % 4001 == 0) {
+            add(text, name, " 2500000.0 5000000.0 outside\n");
+        } else if (line % 5003 == 0) {
+            add(text, name, " 35x 5712345.1 malformed\n");
+        } else {
+            add(text, name, " ", std::to_string(strip(random)), std::to_string(metres(random)),
+                ".", std::to_string(centimetres(random)), " ", std::to_string(northing(random)),
+                " ", std::to_string(centimetres(random)), line % 3 == 0 ? "\r\n" : "\n");
+        }
+    }
+    add(text, "P-last 3544876.512 5712345.120");  // no final newline
+    return text;
+}
+
+TEST(CliThreads, OneAndTwoThreadsGiveTheSameBytes) {
+    ScratchDirectory directory;
+    const std::string input = largeInput();
+    writeFileBytes(directory.file("large.txt"), input);
+    // No --quiet: standard error is a file here, so no progress bar may
+    // reach it.
+    const std::vector<std::string> common{"-f", "gk", "-t", "utm"};
+
+    auto run = [&](const char *threads, bool fromPipe) {
+        std::vector<std::string> arguments = common;
+        arguments.insert(arguments.end(), {"--threads", threads});
+        ProgramCall call{arguments, directory.file("")};
+        if (fromPipe) call.inputFile = directory.file("large.txt");
+        else call.arguments.push_back("large.txt");
+        return runTolvex(call);
+    };
+    const ProgramRun single = run("1", false);
+    const ProgramRun two = run("2", false);
+    const ProgramRun piped = run("2", true);
+
+    EXPECT_EQ(single.status, 1);  // the outside and malformed points
+    // 200000 lines less 200 comments and 133 blank lines, and the last one.
+    EXPECT_NE(single.err.find(" of 199668 points not transformed\n"), std::string::npos)
+        << single.err.substr(0, 500);
+    EXPECT_TRUE(single.out == two.out) << "stdout differs between 1 and 2 threads";
+    EXPECT_EQ(single.err, two.err);
+    EXPECT_EQ(single.err.find_first_of("\r\x1b"), std::string::npos);
+    EXPECT_EQ(single.status, two.status);
+    EXPECT_TRUE(single.out == piped.out) << "stdout differs between a file and a pipe";
+
+    // Nothing dropped or cut: as many lines, the long line whole, the last
+    // line without its newline.
+    EXPECT_EQ(std::count(single.out.begin(), single.out.end(), '\n'),
+              std::count(input.begin(), input.end(), '\n'));
+    // Looked up by its start: a search for the whole line would compare a
+    // megabyte at every blank, which the thread sanitizer checks in full.
+    std::string longLine("\nP100000 32544784.9752 5710499.6458 ");
+    add(longLine, std::string(1500000, 'x'), "\xff\n");
+    const std::size_t at = single.out.find("\nP100000 ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(single.out.compare(at, longLine.size(), longLine) == 0);
+    const std::string last = "\nP-last 32544784.9752 5710499.6458";
+    ASSERT_GT(single.out.size(), last.size());
+    EXPECT_EQ(single.out.substr(single.out.size() - last.size()), last);
+}
+
+}  // namespace
+}  // namespace tolvex::testing

@@ -1,0 +1,455 @@
+// Transcripts of the built program: an input file and arguments, and the
+// exact standard output, standard error and exit status a user gets.  The
+// numbers were checked against coordtransbeta (agreement_test.cpp does so for
+// thousands of points) and cs2cs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "support/scratch_directory.h"
+
+namespace tolvex::testing {
+namespace {
+
+struct Transcript {
+    const char *name;
+    std::string input;         // written to in.txt
+    const char *secondInput;   // written to in2.txt when not null
+    std::vector<std::string> arguments;
+    std::string out;           // standard output, or the -o file's content
+    std::string err;
+    int status;
+    std::vector<std::string> environment = {};
+    bool fromStandardInput = false;  // in.txt is standard input
+};
+
+const Transcript transcripts[] = {
+    {"GaussKruegerStrip3ToUtm32",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "P1 544784.9752 5710499.6458 101.25\nP2 566899.2258 5648179.4440 99.80\n",
+     "",
+     0},
+    {"EpsgCodesAreTheSameSystems",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"--from", "EPSG:31467", "--to", "25832", "in.txt"},
+     "P1 544784.9752 5710499.6458 101.25\nP2 566899.2258 5648179.4440 99.80\n",
+     "",
+     0},
+    {"MixedStripsToNaturalZones",
+     "2544876.500 5471344.100\n3544876.512 5712345.120\n4468123.456 5432100.000\n5412000.000 5700000.000\n",
+     nullptr,
+     {"-f", "gk", "-t", "utm", "in.txt"},
+     "32327056.6691 5472140.1458\n32544784.9752 5710499.6458\n32687336.9145 5433441.6099\n33411899.1939 5698165.3146\n",
+     "",
+     0},
+    {"Utm32BackToGaussKruegerStrip3",
+     "544784.9752 5710499.6458\n",
+     nullptr,
+     {"-f", "EPSG:25832", "-t", "EPSG:31467", "in.txt"},
+     "3544876.5120 5712345.1199\n",
+     "",
+     0},
+    {"UtmWithZoneToNaturalStrips",
+     "32544784.9752 5710499.6458\n33412000.000 5700000.000\n",
+     nullptr,
+     {"-f", "utm", "-t", "gk", "in.txt"},
+     "3544876.5120 5712345.1199\n5412100.8609 5701835.4315\n",
+     "",
+     0},
+    {"Utm32WithZoneNumberEpsg4647",
+     "32544784.9752 5710499.6458\n",
+     nullptr,
+     {"-f", "EPSG:4647", "-t", "gk3", "in.txt"},
+     "3544876.5120 5712345.1199\n",
+     "",
+     0},
+    {"Utm33ToForcedStrip4",
+     "412000.000 5700000.000\n",
+     nullptr,
+     {"-f", "utm33", "-t", "gk4", "in.txt"},
+     "4620639.0525 5702505.8775\n",
+     "",
+     0},
+    {"GaussKruegerToUtm33WithZoneNumber",
+     "4620639.0525 5702505.8775\n",
+     nullptr,
+     {"-f", "gk4", "-t", "EPSG:5650", "in.txt"},
+     "33412000.0000 5699999.9999\n",
+     "",
+     0},
+    {"GaussKruegerToGeographicEtrs89",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "etrs89", "in.txt"},
+     "P1 9.645820731 51.543814942 101.25\nP2 9.953019670 50.981315936 99.80\n",
+     "",
+     0},
+    {"GeographicEtrs89ToNaturalStrips",
+     "9.3154 51.9634\n13.40495 52.52001\n",
+     nullptr,
+     {"-f", "etrs89", "-t", "gk", "in.txt"},
+     "3521751.7125 5758878.2723\n4595468.3831 5821693.5256\n",
+     "",
+     0},
+    {"Wgs84ToUtmNeedsNoGrid",
+     "9.3154 51.9634\n13.40495 52.52001\n",
+     nullptr,
+     {"-f", "wgs84", "-t", "utm32", "in.txt"},
+     "521670.0093 5757014.4460\n798809.3446 5828000.8042\n",
+     "",
+     0,
+     {"TOLVEX_GRID=/nonexistent/BETA2007.gsb"}},
+    {"GeographicDhdnToEtrs89",
+     "9.3154 51.9634\n13.40495 52.52001\n",
+     nullptr,
+     {"-f", "EPSG:4314", "-t", "EPSG:4258", "in.txt"},
+     "9.314289317 51.962032261\n13.403205494 52.518602037\n",
+     "",
+     0},
+    {"GeographicEtrs89ToDhdnAsDms",
+     "9.3154 51.9634\n13.40495 52.52001\n",
+     nullptr,
+     {"-f", "etrs89", "-t", "dhdn", "--dms", "in.txt"},
+     "9\xc2""\xb0""18'59.43906\" 51\xc2""\xb0""57'53.16441\"\n13\xc2""\xb0""24'24.10135\" 52\xc2""\xb0""31'17.10522\"\n",
+     "",
+     0},
+    {"DmsTextInput",
+     "9\xc2""\xb0""18'55.44\" 51\xc2""\xb0""57'48.24\"\n9d18'55.44\"E 51d57'48.24\"N\n9\xc2""\xb0""18\xe2""\x80""\xb2""55.44\xe2""\x80""\xb3"" 51\xc2""\xb0""57\xe2""\x80""\xb2""48.24\xe2""\x80""\xb3""\n",
+     nullptr,
+     {"-f", "dhdn", "-t", "gk3", "in.txt"},
+     "3521676.0311 5758725.7580\n3521676.0311 5758725.7580\n3521676.0311 5758725.7580\n",
+     "",
+     0},
+    {"PackedDmsInAndOut",
+     "91855.44 515748.24\n91875.44 515748.24\n",
+     nullptr,
+     {"-f", "dhdn", "-t", "etrs89", "--packed", "in.txt"},
+     "91851.44154 515743.31614\n* *\n",
+     "in.txt:2: column 1: minutes or seconds of a geographic coordinate >= 60\n1 of 2 points not transformed\n",
+     1},
+    {"DmsMinutesOfSixtyAreAnError",
+     "9\xc2""\xb0""60'00\" 51\xc2""\xb0""57'48.24\"\n",
+     nullptr,
+     {"-f", "dhdn", "-t", "gk3", "in.txt"},
+     "* *\n",
+     "in.txt:1: column 1: minutes or seconds of a geographic coordinate >= 60\n1 of 1 points not transformed\n",
+     1},
+    {"GermanCsvWithHeaderAndDecimalComma",
+     "Punkt;Rechtswert;Hochwert;Bemerkung\n1001;3544876,512;5712345,120;Mast\n1002;3567000,000;5650000,000;Grenzstein\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "--decimal-comma", "--header", "in.txt"},
+     "Punkt;Rechtswert;Hochwert;Bemerkung\n1001;544784,9752;5710499,6458;Mast\n1002;566899,2258;5648179,4440;Grenzstein\n",
+     "",
+     0},
+    {"LeadingPointNumberIsNotAnEasting",
+     "1001 3544876.512 5712345.120 7\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "1001 544784.9752 5710499.6458 7\n",
+     "",
+     0},
+    {"ColumnsByHeaderNameInAnyOrder",
+     "Hochwert;Rechtswert;Nr\n5712345,120;3544876,512;1\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "--decimal-comma", "--header", "-c", "rechtswert,Hochwert", "in.txt"},
+     "Hochwert;Rechtswert;Nr\n5710499,6458;544784,9752;1\n",
+     "",
+     0},
+    {"ColumnsByNumber",
+     "5712345.120 x 3544876.512\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "--columns", "3,1", "in.txt"},
+     "5710499.6458 x 544784.9752\n",
+     "",
+     0},
+    {"UnknownHeaderNameStops",
+     "Hochwert;Rechtswert\n5712345,120;3544876,512\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "--decimal-comma", "--header", "-c", "Ost,Nord", "in.txt"},
+     "",
+     "tolvex: in.txt: the header has no column \"Ost\"\n",
+     2},
+    {"TabSeparated",
+     "P1\t3544876.512\t5712345.120\tweg, alt\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "P1\t544784.9752\t5710499.6458\tweg, alt\n",
+     "",
+     0},
+    {"CommaSeparatedWithQuotedField",
+     "P1,3544876.512,5712345.120,\"Weg; alt, 3\"\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "P1,544784.9752,5710499.6458,\"Weg; alt, 3\"\n",
+     "",
+     0},
+    {"SemicolonSeparatedWithBlanksAroundFields",
+     "P1 ; 3544876.512 ;5712345.120; x\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "-d", ";", "in.txt"},
+     "P1 ; 544784.9752 ;5710499.6458; x\n",
+     "",
+     0},
+    {"CommentsBlankLinesAndOtherBytesPassThrough",
+     "# Aufnahme 2019\n\n  # einger\xc3""\xbc""ckt\nP1 3544876.512 5712345.120 Stra\xdf""e \"alt\"  \t\n   \n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "# Aufnahme 2019\n\n  # einger\xc3""\xbc""ckt\nP1 544784.9752 5710499.6458 Stra\xdf""e \"alt\"  \t\n   \n",
+     "",
+     0},
+    {"BadNumbersNameTheirColumn",
+     "P1 3544876.512 5712345.120\nP2 35448x6.5 5712345.120\nP3 3544876.512 57123z5\nP4 3544876.512\nP5 inf 5712345.120\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "P1 544784.9752 5710499.6458\nP2 * *\nP3 * *\nP4 3544876.512\nP5 * *\n",
+     "in.txt:2: column 2: \"35448x6.5\" is not a number\nin.txt:3: column 3: \"57123z5\" is not a number\nin.txt:4: only 2 columns, the coordinates are in columns 2 and 3\nin.txt:5: column 2: \"inf\" is not a number\n4 of 5 points not transformed\n",
+     1},
+    {"PointOutsideTheGrid",
+     "P1 3544876.512 5712345.120\nP2 2500000.000 5000000.000\n",
+     nullptr,
+     {"-f", "gk", "-t", "utm", "in.txt"},
+     "P1 32544784.9752 5710499.6458\nP2 * *\n",
+     "in.txt:2: coordinate outside the NTv2 grid\n1 of 2 points not transformed\n",
+     1},
+    {"GermanMessages",
+     "P1 3544876.512 5712345.120\nP2 2500000.000 5000000.000\nP3 35x 5712345.120\n",
+     nullptr,
+     {"-f", "gk", "-t", "utm", "--lang", "de", "in.txt"},
+     "P1 32544784.9752 5710499.6458\nP2 * *\nP3 * *\n",
+     "in.txt:2: Koordinate au\xc3""\x9f""erhalb des Bereichs der NTv2 Gitterdatei\nin.txt:3: Spalte 2: \"35x\" ist keine Zahl\n2 von 3 Punkten nicht transformiert\n",
+     1},
+    {"StrictStopsAtTheFirstBadLine",
+     "P1 3544876.512 5712345.120\nP2 2500000.000 5000000.000\nP3 3544876.512 5712345.120\n",
+     nullptr,
+     {"-f", "gk", "-t", "utm", "--strict", "in.txt"},
+     "P1 32544784.9752 5710499.6458\n",
+     "in.txt:2: coordinate outside the NTv2 grid\n",
+     1},
+    {"CrlfLineEndsKept",
+     "P1 3544876.512 5712345.120\r\n# c\r\n\r\nP2 3567000.000 5650000.000\r\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "P1 544784.9752 5710499.6458\r\n# c\r\n\r\nP2 566899.2258 5648179.4440\r\n",
+     "",
+     0},
+    {"MissingFinalNewlineKept",
+     "P1 3544876.512 5712345.120\nP2 3567000.000 5650000.000",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "P1 544784.9752 5710499.6458\nP2 566899.2258 5648179.4440",
+     "",
+     0},
+    {"ByteOrderMarkKeptAndSkipped",
+     "\xef\xbb\xbf" "3544876.512;5712345.120\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "\xef\xbb\xbf" "544784.9752;5710499.6458\n",
+     "",
+     0},
+    {"ByteOrderMarkBeforeHeaderName",
+     "\xef\xbb\xbf" "Rechtswert;Hochwert\n3544876,512;5712345,120\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "--decimal-comma", "--header", "-c", "Rechtswert,Hochwert", "in.txt"},
+     "\xef\xbb\xbf" "Rechtswert;Hochwert\n544784,9752;5710499,6458\n",
+     "",
+     0},
+    {"EmptyFile",
+     "",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "",
+     "",
+     0},
+    {"StandardInput",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32"},
+     "P1 544784.9752 5710499.6458 101.25\nP2 566899.2258 5648179.4440 99.80\n",
+     "",
+     0,
+     {},
+     true},
+    {"TwoFilesEachWithItsHeader",
+     "Nr;Rechtswert;Hochwert\n1;3544876,512;5712345,120\n",
+     "Nr;Rechtswert;Hochwert\n2;3567000,000;5650000,000\n3;x;1\n",
+     {"-f", "gk3", "-t", "utm32", "--decimal-comma", "--header", "in.txt", "in2.txt"},
+     "Nr;Rechtswert;Hochwert\n1;544784,9752;5710499,6458\nNr;Rechtswert;Hochwert\n2;566899,2258;5648179,4440\n3;*;*\n",
+     "in2.txt:3: column 2: \"x\" is not a number\n1 of 3 points not transformed\n",
+     1},
+    {"PrecisionOption",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "etrs89", "--precision", "3", "in.txt"},
+     "P1 9.646 51.544 101.25\nP2 9.953 50.981 99.80\n",
+     "",
+     0},
+    {"OutputFile",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "-o", "out.txt", "in.txt"},
+     "P1 544784.9752 5710499.6458 101.25\nP2 566899.2258 5648179.4440 99.80\n",
+     "",
+     0},
+    {"MissingInputFile",
+     "",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "missing.txt"},
+     "",
+     "tolvex: cannot open missing.txt: No such file or directory\n",
+     1},
+    {"MissingGridFile",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "--grid", "missing.gsb", "in.txt"},
+     "",
+     "tolvex: cannot load the grid missing.gsb: grid file cannot be opened, is missing or defective.\nA datum shift between DHDN90 and ETRS89 needs the BeTA2007 grid: install the Debian\npackage proj-data (it brings /usr/share/proj/BETA2007.gsb), or name the file with\n--grid PATH or the environment variable TOLVEX_GRID.\n",
+     1},
+    {"MissingGridInEnvironment",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "in.txt"},
+     "",
+     "tolvex: cannot load the grid missing.gsb: grid file cannot be opened, is missing or defective.\nA datum shift between DHDN90 and ETRS89 needs the BeTA2007 grid: install the Debian\npackage proj-data (it brings /usr/share/proj/BETA2007.gsb), or name the file with\n--grid PATH or the environment variable TOLVEX_GRID.\n",
+     1,
+     {"TOLVEX_GRID=missing.gsb"}},
+    {"UnknownSystem",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk7", "-t", "utm32", "in.txt"},
+     "",
+     "tolvex: unknown system \"gk7\"; the systems are:\n  gk                            Gauss-Krueger on DHDN90, natural strip (strip number in the easting)\n  gk2     EPSG:31466 EPSG:5676  Gauss-Krueger on DHDN90, strip 2 (meridian 6 E)\n  gk3     EPSG:31467 EPSG:5677  Gauss-Krueger on DHDN90, strip 3 (meridian 9 E)\n  gk4     EPSG:31468 EPSG:5678  Gauss-Krueger on DHDN90, strip 4 (meridian 12 E)\n  gk5     EPSG:31469 EPSG:5679  Gauss-Krueger on DHDN90, strip 5 (meridian 15 E)\n  utm                           UTM on ETRS89, natural zone (zone number in the easting)\n  utm32   EPSG:25832            UTM zone 32 on ETRS89, easting without zone number\n  utm33   EPSG:25833            UTM zone 33 on ETRS89, easting without zone number\n  utm32z  EPSG:4647             UTM zone 32 on ETRS89, zone number in the easting (32xxxxxx)\n  utm33z  EPSG:5650             UTM zone 33 on ETRS89, zone number in the easting (33xxxxxx)\n  dhdn    EPSG:4314             geographic DHDN90: longitude, latitude in degrees\n  etrs89  EPSG:4258             geographic ETRS89: longitude, latitude in degrees\n  wgs84   EPSG:4326             geographic WGS84 (handled as ETRS89): longitude, latitude\nTry 'tolvex --help'.\n",
+     2},
+    {"TargetMissing",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "in.txt"},
+     "",
+     "tolvex: both --from and --to are needed\nTry 'tolvex --help'.\n",
+     2},
+    {"UnknownOption",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "--fast", "in.txt"},
+     "",
+     "tolvex: unknown option --fast\nTry 'tolvex --help'.\n",
+     2},
+    {"HeaderNamesNeedHeader",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "-c", "Ost,Nord", "in.txt"},
+     "",
+     "tolvex: columns named by the header need --header\nTry 'tolvex --help'.\n",
+     2},
+    {"DecimalCommaWithCommaSeparator",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "--decimal-comma", "-d", ",", "in.txt"},
+     "",
+     "tolvex: --decimal-comma cannot go with the separator ','\nTry 'tolvex --help'.\n",
+     2},
+    {"OutputOverInputRefused",
+     "P1 3544876.512 5712345.120 101.25\nP2 3567000.000 5650000.000 99.80\n",
+     nullptr,
+     {"-f", "gk3", "-t", "utm32", "-o", "in.txt", "in.txt"},
+     "",
+     "tolvex: the output in.txt is also an input; it would be overwritten before it is read\n",
+     2},
+    {"Version",
+     "",
+     nullptr,
+     {"--version"},
+     "tolvex 3.0.0\n",
+     "",
+     0},
+};
+
+class TranscriptTest : public ::testing::TestWithParam<Transcript> {};
+
+TEST_P(TranscriptTest, OutputErrorsAndStatusAreExactly) {
+    const Transcript &transcript = GetParam();
+    ScratchDirectory directory;
+    writeFileBytes(directory.file("in.txt"), transcript.input);
+    if (transcript.secondInput) writeFileBytes(directory.file("in2.txt"), transcript.secondInput);
+    ProgramCall call{transcript.arguments, directory.file(""), "/dev/null", transcript.environment};
+    if (transcript.fromStandardInput) call.inputFile = directory.file("in.txt");
+    const ProgramRun run = runTolvex(call);
+
+    const auto &arguments = transcript.arguments;
+    const bool toFile = std::find(arguments.begin(), arguments.end(), "-o") != arguments.end() &&
+                        transcript.status == 0;
+    if (toFile) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(readFileBytes(directory.file("out.txt")), transcript.out);
+    } else {
+        EXPECT_EQ(run.out, transcript.out);
+    }
+    EXPECT_EQ(run.err, transcript.err);
+    EXPECT_EQ(run.status, transcript.status);
+    // A refused output file must leave the input as it was.
+    EXPECT_EQ(readFileBytes(directory.file("in.txt")), transcript.input);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, TranscriptTest, ::testing::ValuesIn(transcripts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CliHelp, ListsEverySystemAndTheAxisOrder) {
+    ScratchDirectory directory;
+    const ProgramRun run = runTolvex({{"--help"}, directory.file("")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("Usage: tolvex --from SYSTEM --to SYSTEM", 0), 0u);
+    for (const char *needle : {"EPSG:31466", "EPSG:31469", "EPSG:5676", "EPSG:5679", "EPSG:25832",
+                               "EPSG:25833", "EPSG:4647", "EPSG:5650", "EPSG:4314", "EPSG:4258",
+                               "EPSG:4326", "easting (or longitude) first", "Examples:"}) {
+        EXPECT_NE(run.out.find(needle), std::string::npos) << needle;
+    }
+}
+
+}  // namespace
+}  // namespace tolvex::testing
+
+namespace tolvex::testing {
+namespace {
+
+// The grid beside the program comes after --grid and TOLVEX_GRID and before
+// the system's copy: a copy of the program with a broken grid beside it
+// shows which file it took.
+TEST(CliGridLookup, BesideTheProgramAfterOptionAndEnvironment) {
+    ScratchDirectory directory;
+    const std::string program = directory.file("tolvex");
+    std::filesystem::copy_file(TOLVEX_PROGRAM, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    writeFileBytes(directory.file("BeTA2007.gsb"), "not a grid");
+    writeFileBytes(directory.file("in.txt"), "3544876.512 5712345.120\n");
+    const std::string expected = "544784.9752 5710499.6458\n";
+
+    const ProgramRun beside = runOurProgram(program, {{"-f", "gk3", "-t", "utm32", "in.txt"},
+                                                   directory.file("")});
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_EQ(beside.out, "");
+    EXPECT_EQ(beside.err.rfind("tolvex: cannot load the grid " + directory.file("BeTA2007.gsb") +
+                                   ": ",
+                               0),
+              0u)
+        << beside.err;
+
+    const ProgramRun option = runOurProgram(
+        program, {{"-f", "gk3", "-t", "utm32", "--grid", "/usr/share/proj/BETA2007.gsb", "in.txt"},
+                  directory.file("")});
+    EXPECT_EQ(option.out, expected);
+    const ProgramRun environment =
+        runOurProgram(program, {{"-f", "gk3", "-t", "utm32", "in.txt"}, directory.file(""),
+                             "/dev/null", {"TOLVEX_GRID=/usr/share/proj/BETA2007.gsb"}});
+    EXPECT_EQ(environment.out, expected);
+    EXPECT_EQ(environment.status, 0);
+}
+
+}  // namespace
+}  // namespace tolvex::testing
