@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+// tolvex._native: the engine as seen from Python.  The package's pure-Python
+// layer (tolvex/__init__.py) turns inputs into contiguous float64 arrays and
+// errors into exceptions; this layer only loads grids, names systems and
+// transforms whole arrays with the interpreter lock released.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "engine/grid.h"
+#include "engine/messages.h"
+#include "engine/system_names.h"
+#include "engine/transformer.h"
+#include "parallel_transform.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using tolvex::CoordinateSystem;
+
+// A loaded grid, shared read-only by every transformation that uses it.
+struct GridHandle {
+    std::shared_ptr<const tolvex::Grid> grid;
+    std::string path;
+};
+
+// Loads the NTv2 file at `path` (file-system bytes).  Returns the grid, or
+// None and the library's error code (19 cannot open, 20 read error, 18 out
+// of memory).
+std::tuple<std::optional<GridHandle>, int> loadGrid(const py::bytes &path) {
+    const std::string pathBytes = path;
+    std::shared_ptr<const tolvex::Grid> grid;
+    tolvex::ErrorCode error;
+    {
+        py::gil_scoped_release unlocked;
+        error = tolvex::Grid::load(pathBytes.c_str(), grid);
+    }
+    if (error != tolvex::ErrorCode::none) return {std::nullopt, static_cast<int>(error)};
+    return {GridHandle{std::move(grid), pathBytes}, 0};
+}
+
+// The numbers of the system `name` names, or None.
+std::optional<std::tuple<std::string, int, int, int, bool>> findSystem(const std::string &name) {
+    const tolvex::NamedSystem *entry = tolvex::findSystem(name);
+    if (!entry) return std::nullopt;
+    const CoordinateSystem &s = entry->system;
+    return std::make_tuple(std::string(entry->name), int(s.coordSys), int(s.refSys),
+                           int(s.strip), s.noStrip);
+}
+
+py::list namedSystems() {
+    py::list systems;
+    for (const tolvex::NamedSystem &entry : tolvex::namedSystems())
+        systems.append(py::make_tuple(entry.name, entry.epsgCodes, entry.description,
+                                      tolvex::isGeographic(entry.system)));
+    return systems;
+}
+
+std::string errorText(int code, const std::string &language) {
+    if (code < 0 || code > std::numeric_limits<uint16_t>::max())
+        throw py::value_error("error codes are 0 to 65535");
+    tolvex::MessageLanguage chosen;
+    if (language == "en")
+        chosen = tolvex::MessageLanguage::english;
+    else if (language == "de")
+        chosen = tolvex::MessageLanguage::german;
+    else
+        throw py::value_error("lang must be \"en\" or \"de\"");
+    return tolvex::errorMessage(static_cast<uint16_t>(code), chosen);
+}
+
+CoordinateSystem systemFrom(const std::tuple<int, int, int, bool> &numbers) {
+    const auto [coordSys, refSys, strip, noStrip] = numbers;
+    return CoordinateSystem{static_cast<uint16_t>(coordSys), static_cast<uint16_t>(refSys),
+                            static_cast<uint16_t>(strip), noStrip};
+}
+
+using InArray = py::array_t<double, py::array::c_style>;
+using OutArray = py::array_t<double, py::array::c_style>;
+using StatusArray = py::array_t<uint16_t, py::array::c_style>;
+
+// Transforms the flat arrays x, y into xOut, yOut with each point's status
+// (0 or an error code).  Failed points get NaN when `failNan`, else the
+// engine's 0 and 0.  `threads` 0 means one per core for large arrays.
+// Returns the number of failed points.
+std::size_t transformArrays(const std::tuple<int, int, int, bool> &source,
+                            const std::tuple<int, int, int, bool> &target,
+                            const std::optional<GridHandle> &grid, const InArray &x,
+                            const InArray &y, OutArray &xOut, OutArray &yOut, StatusArray &status,
+                            bool failNan, unsigned threads) {
+    const py::ssize_t count = x.size();
+    if (x.ndim() != 1 || y.ndim() != 1 || xOut.ndim() != 1 || yOut.ndim() != 1 ||
+        status.ndim() != 1)
+        throw py::value_error("flat arrays expected");
+    if (y.size() != count || xOut.size() != count || yOut.size() != count ||
+        status.size() != count)
+        throw py::value_error("arrays of different sizes");
+    tolvex::ParallelRequest request{systemFrom(source),
+                                    systemFrom(target),
+                                    grid ? grid->grid : nullptr,
+                                    static_cast<std::size_t>(count),
+                                    x.data(),
+                                    y.data(),
+                                    xOut.mutable_data(),
+                                    yOut.mutable_data(),
+                                    status.mutable_data(),
+                                    failNan,
+                                    threads};
+    py::gil_scoped_release unlocked;
+    return tolvex::transformParallel(request);
+}
+
+// One point, without the arrays' set-up: a scalar call from Python costs a
+// fraction of the array path's.  Returns (x, y, status).
+std::tuple<double, double, int> transformPoint(const std::tuple<int, int, int, bool> &source,
+                                               const std::tuple<int, int, int, bool> &target,
+                                               const std::optional<GridHandle> &grid, double x,
+                                               double y, bool failNan) {
+    double xOut = 0.0, yOut = 0.0;
+    tolvex::ErrorCode error;
+    {
+        py::gil_scoped_release unlocked;
+        tolvex::Transformer transformer(grid ? grid->grid : nullptr);
+        error = transformer.transform(systemFrom(source), systemFrom(target), x, y, xOut, yOut);
+    }
+    if (error != tolvex::ErrorCode::none && failNan)
+        xOut = yOut = std::numeric_limits<double>::quiet_NaN();
+    return {xOut, yOut, static_cast<int>(error)};
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_native, module) {
+    module.doc() = "Native core of the tolvex package; use the tolvex module instead.";
+
+    py::class_<GridHandle>(module, "Grid")
+        .def_property_readonly("path", [](const GridHandle &g) { return py::bytes(g.path); })
+        .def_property_readonly("nodes_on_file",
+                               [](const GridHandle &g) { return g.grid->nodesOnFile(); });
+
+    module.def("load_grid", &loadGrid, py::arg("path"));
+    module.def("find_system", &findSystem, py::arg("name"));
+    module.def("named_systems", &namedSystems);
+    module.def("error_text", &errorText, py::arg("code"), py::arg("lang"));
+    module.def("default_threads", &tolvex::defaultThreadCount);
+    module.def("transform", &transformArrays, py::arg("source"), py::arg("target"),
+               py::arg("grid").none(true), py::arg("x").noconvert(), py::arg("y").noconvert(),
+               py::arg("x_out").noconvert(), py::arg("y_out").noconvert(),
+               py::arg("status").noconvert(), py::arg("fail_nan"), py::arg("threads"));
+    module.def("transform_point", &transformPoint, py::arg("source"), py::arg("target"),
+               py::arg("grid").none(true), py::arg("x"), py::arg("y"), py::arg("fail_nan"));
+}

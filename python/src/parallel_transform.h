@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// Transforming a large array on every core: the array is cut into one run
+// of points per thread, and each thread has a Transformer of its own over
+// the one shared, read-only Grid.  Each point's result is what a single
+// Transformer gives for it, whatever the cut.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/coordinate_system.h"
+
+namespace tolvex {
+
+class Grid;
+
+struct ParallelRequest {
+    CoordinateSystem source;
+    CoordinateSystem target;
+    std::shared_ptr<const Grid> grid;  // null: datum shifts fail with 23
+    std::size_t count;
+    const double *x;  // metres or decimal degrees, as the source system says
+    const double *y;
+    double *xOut;  // may not overlap x and y
+    double *yOut;
+    uint16_t *status;  // each point's error code, 0 for success
+    bool failNan;      // failed points get NaN rather than 0 and 0
+    unsigned threads;  // 0: defaultThreadCount()
+};
+
+// Threads a large array uses by default: one per core.
+unsigned defaultThreadCount();
+
+// Runs the request; returns the number of failed points.
+// A thread that cannot be started leaves its run to the calling thread.
+std::size_t transformParallel(const ParallelRequest &request);
+
+}  // namespace tolvex

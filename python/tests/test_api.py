@@ -1,0 +1,297 @@
+# SPDX-License-Identifier: MIT
+"""The numpy API: input kinds and shapes, failed points in every errors
+mode, system names, messages, grid lookup, pickling and threads."""
+
+import os
+import pickle
+import shutil
+import threading
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import tolvex
+from conftest import INSIDE_GK3, OUTSIDE_GK3, SYSTEM_GRID, gk3_points, same_bits
+
+OUTSIDE_GRID = 24
+INVALID_COORDINATES = 6
+
+
+def reference(transformer, x, y):
+    """Results for flat float64 input, the form every other input becomes."""
+    return transformer.transform(np.asarray(x, dtype=np.float64).ravel(),
+                                 np.asarray(y, dtype=np.float64).ravel(), threads=1)
+
+
+x12, y12 = gk3_points(12, seed=3)
+INPUT_KINDS = [
+    ("python float", INSIDE_GK3[0], INSIDE_GK3[1], ()),
+    ("python int", int(INSIDE_GK3[0]), int(INSIDE_GK3[1]), ()),
+    ("numpy scalar", np.float32(INSIDE_GK3[0]), np.float64(INSIDE_GK3[1]), ()),
+    ("list", list(x12), list(y12), (12,)),
+    ("tuple of ints", (3500000, 3510000), (5500000, 5510000), (2,)),
+    ("float32 array", x12.astype(np.float32), y12.astype(np.float32), (12,)),
+    ("2-D array", x12.reshape(3, 4), y12.reshape(3, 4), (3, 4)),
+    ("Fortran-ordered 2-D", np.asfortranarray(x12.reshape(3, 4)),
+     np.asfortranarray(y12.reshape(3, 4)), (3, 4)),
+    ("strided view", x12[::3], y12[::3], (4,)),
+    ("3-D array", x12.reshape(2, 3, 2), y12.reshape(2, 3, 2), (2, 3, 2)),
+    ("empty", np.array([]), np.array([]), (0,)),
+    ("pandas Series, shuffled index", pd.Series(x12, index=np.arange(12)[::-1]),
+     pd.Series(y12, index=np.arange(12)[::-1]), (12,)),
+]
+
+
+@pytest.mark.parametrize("label,x,y,shape", INPUT_KINDS, ids=[k[0] for k in INPUT_KINDS])
+def test_every_input_kind_gives_float64_of_its_shape(gk3_to_utm32, label, x, y, shape):
+    x2, y2, status = gk3_to_utm32.transform(x, y, return_status=True)
+    for result, dtype in ((x2, np.float64), (y2, np.float64), (status, np.uint16)):
+        assert np.shape(result) == shape
+        assert result.dtype == dtype
+    if shape == ():
+        assert isinstance(x2, np.float64) and isinstance(y2, np.float64)
+    else:
+        assert isinstance(x2, np.ndarray) and isinstance(y2, np.ndarray)
+    flat_x, flat_y = reference(gk3_to_utm32, x, y)
+    assert same_bits(np.ravel(x2), flat_x) and same_bits(np.ravel(y2), flat_y)
+    assert not np.isnan(flat_x).any()
+
+
+def test_input_arrays_are_left_unchanged(gk3_to_utm32):
+    x, y = gk3_points(100)
+    x_before, y_before = x.copy(), y.copy()
+    gk3_to_utm32.transform(x, y)
+    assert same_bits(x, x_before) and same_bits(y, y_before)
+
+
+def test_shapes_that_differ_are_refused(gk3_to_utm32):
+    with pytest.raises(ValueError, match="shape"):
+        gk3_to_utm32.transform([1.0, 2.0], [1.0, 2.0, 3.0])
+    with pytest.raises(ValueError, match="shape"):
+        gk3_to_utm32.transform(np.zeros((2, 3)), np.zeros(6))
+
+
+def test_text_input_is_refused(gk3_to_utm32):
+    with pytest.raises((TypeError, ValueError)):
+        gk3_to_utm32.transform(["east"], ["north"])
+
+
+def test_nan_infinite_and_missing_input_fail_per_point(gk3_to_utm32):
+    good_x, good_y = INSIDE_GK3
+    bad = [np.nan, np.inf, -np.inf]
+    x = [good_x] + bad + [good_x, good_x, good_x, good_x]
+    y = [good_y, good_y, good_y, good_y] + bad + [good_y]
+    x2, y2, status = gk3_to_utm32.transform(x, y, return_status=True)
+    assert status.tolist() == [0] + [INVALID_COORDINATES] * 6 + [0]
+    assert np.isnan(x2[1:7]).all() and np.isnan(y2[1:7]).all()
+    single = gk3_to_utm32.transform(good_x, good_y)
+    assert same_bits(x2[[0, 7]], [single[0]] * 2) and same_bits(y2[[0, 7]], [single[1]] * 2)
+
+    # Scalars take a path of their own.
+    for bad_x in bad:
+        x2, y2, status = gk3_to_utm32.transform(bad_x, good_y, return_status=True)
+        assert np.isnan(x2) and np.isnan(y2) and status == INVALID_COORDINATES
+        assert isinstance(x2, np.float64) and isinstance(status, np.uint16)
+
+    # A nullable pandas column holds pd.NA for a missing value.
+    column = pd.Series([good_x, None], dtype="Float64")
+    x2, _, status = gk3_to_utm32.transform(column, pd.Series([good_y, good_y]),
+                                           return_status=True)
+    assert status.tolist() == [0, INVALID_COORDINATES] and np.isnan(x2[1])
+
+
+class TestPointsOutsideTheGrid:
+    x = np.array([INSIDE_GK3[0], OUTSIDE_GK3[0], INSIDE_GK3[0], OUTSIDE_GK3[0]])
+    y = np.array([INSIDE_GK3[1], OUTSIDE_GK3[1], INSIDE_GK3[1], OUTSIDE_GK3[1]])
+
+    def test_nan_mode_gives_nan_for_them_only(self, gk3_to_utm32):
+        x2, y2 = gk3_to_utm32.transform(self.x, self.y)
+        assert np.isnan(x2).tolist() == [False, True, False, True]
+        assert np.isnan(y2).tolist() == [False, True, False, True]
+
+    def test_status_gives_each_points_code(self, gk3_to_utm32):
+        _, _, status = gk3_to_utm32.transform(self.x, self.y, return_status=True)
+        assert status.tolist() == [0, OUTSIDE_GRID, 0, OUTSIDE_GRID]
+        assert tolvex.error_text(status[1]) == "coordinate outside the NTv2 grid"
+
+    def test_raise_mode_names_the_first_failing_point(self, gk3_to_utm32):
+        cases = [
+            ("1-D", self.x, self.y, 1),
+            ("2-D", self.x.reshape(2, 2), self.y.reshape(2, 2), (0, 1)),
+            ("scalar", np.float64(OUTSIDE_GK3[0]), OUTSIDE_GK3[1], ()),
+        ]
+        for label, x, y, index in cases:
+            with pytest.raises(tolvex.TransformError) as caught:
+                gk3_to_utm32.transform(x, y, errors="raise")
+            error = caught.value
+            assert (error.index, error.code) == (index, OUTSIDE_GRID), label
+            assert "outside the NTv2 grid" in str(error) and error.reason in str(error)
+            restored = pickle.loads(pickle.dumps(error))
+            assert (restored.index, restored.code, str(restored)) == (
+                error.index, error.code, str(error))
+
+    def test_raise_mode_returns_normally_when_every_point_succeeds(self, gk3_to_utm32):
+        x2, _ = gk3_to_utm32.transform(self.x[::2], self.y[::2], errors="raise")
+        assert not np.isnan(x2).any()
+
+    def test_unknown_mode_is_refused(self, gk3_to_utm32):
+        for errors in ("inf", "ignore", None):
+            with pytest.raises(ValueError, match="errors"):
+                gk3_to_utm32.transform(self.x, self.y, errors=errors)
+
+
+def test_messages_in_english_and_german_utf8():
+    assert tolvex.error_text(0) == "no error"
+    assert tolvex.error_text(24, lang="en") == "coordinate outside the NTv2 grid"
+    german = tolvex.error_text(24, lang="de")
+    assert german == "Koordinate au\u00dferhalb des Bereichs der NTv2 Gitterdatei"
+    assert "\u00df".encode("utf-8") in german.encode("utf-8")
+    assert "999" in tolvex.error_text(999)
+    for code, lang in ((24, "fr"), (-1, "en"), (70000, "de")):
+        with pytest.raises(ValueError):
+            tolvex.error_text(code, lang)
+
+
+def test_system_names_follow_the_shared_table():
+    spellings = ["gk3", "GK3", "EPSG:31467", "epsg:31467", "31467", "EPSG:5677"]
+    point = INSIDE_GK3
+    results = [tolvex.Transformer(s, "utm32").transform(*point) for s in spellings]
+    assert all(same_bits(r, results[0]) for r in results)
+    assert {entry[0] for entry in tolvex.systems()} >= {"gk3", "utm32", "etrs89", "dhdn"}
+    with pytest.raises(ValueError, match="gk3"):
+        tolvex.Transformer("EPSG:9999999", "utm32")
+
+
+class TestGridLookup:
+    @pytest.fixture()
+    def nowhere(self, monkeypatch, tmp_path):
+        """No grid on the search path; TOLVEX_GRID unset."""
+        monkeypatch.delenv("TOLVEX_GRID", raising=False)
+        monkeypatch.setattr(tolvex, "GRID_SEARCH_PATH", (str(tmp_path / "none.gsb"),))
+
+    def test_package_copy_comes_before_the_system_grid(self, monkeypatch):
+        monkeypatch.delenv("TOLVEX_GRID", raising=False)
+        package_copy = os.path.join(os.path.dirname(tolvex.__file__), "BeTA2007.gsb")
+        assert tolvex.find_grid() == package_copy
+        assert tolvex.GRID_SEARCH_PATH[-1] == SYSTEM_GRID
+
+    def test_argument_then_environment(self, monkeypatch, tmp_path):
+        copy = tmp_path / "copy.gsb"
+        shutil.copy(SYSTEM_GRID, copy)
+        monkeypatch.setenv("TOLVEX_GRID", str(copy))
+        assert tolvex.Transformer("gk3", "utm32").grid_path == str(copy)
+        assert tolvex.Transformer("gk3", "utm32", grid=SYSTEM_GRID).grid_path == SYSTEM_GRID
+
+    def test_missing_grid_says_how_to_get_one(self, nowhere, tmp_path, monkeypatch):
+        with pytest.raises(tolvex.GridNotFoundError, match="proj-data") as caught:
+            tolvex.Transformer("gk3", "utm32")
+        assert isinstance(caught.value, FileNotFoundError)
+        with pytest.raises(tolvex.GridNotFoundError, match="grid="):
+            tolvex.Transformer("gk3", "utm32", grid=tmp_path / "absent.gsb")
+        # A TOLVEX_GRID that names nothing is an error, not a silent fallback.
+        monkeypatch.setenv("TOLVEX_GRID", str(tmp_path / "absent.gsb"))
+        monkeypatch.setattr(tolvex, "GRID_SEARCH_PATH", (SYSTEM_GRID,))
+        with pytest.raises(tolvex.GridNotFoundError, match="TOLVEX_GRID"):
+            tolvex.Transformer("gk3", "utm32")
+
+    def test_same_datum_needs_no_grid(self, nowhere):
+        t = tolvex.Transformer("wgs84", "utm32")
+        assert t.grid_path is None
+        x, y = t.transform(9.0, 50.0)
+        assert not np.isnan(x) and not np.isnan(y)
+
+    def test_defective_grid_is_an_error_with_its_reason(self, tmp_path):
+        broken = tmp_path / "broken.gsb"
+        broken.write_bytes(b"NUM_OREC" + bytes(300))
+        with pytest.raises(tolvex.GridError, match="broken.gsb") as caught:
+            tolvex.Transformer("gk3", "utm32", grid=broken)
+        assert caught.value.code in (19, 20)
+        restored = pickle.loads(pickle.dumps(caught.value))
+        assert str(restored) == str(caught.value)
+
+    def test_each_grid_file_is_loaded_once_per_process(self):
+        first = tolvex.Transformer("gk3", "utm32", grid=SYSTEM_GRID)
+        second = tolvex.Transformer("utm32", "dhdn", grid=SYSTEM_GRID)
+        assert first._grid is second._grid
+
+
+def test_pickled_transformer_gives_the_same_bits(gk3_to_utm32):
+    x, y = gk3_points(1000, outside_share=0.1)
+    for original in (gk3_to_utm32, tolvex.Transformer("31467", "utm32", grid=SYSTEM_GRID)):
+        copy = pickle.loads(pickle.dumps(original))
+        assert (copy.source, copy.target, copy.grid_path) == (
+            original.source, original.target, original.grid_path)
+        expected = original.transform(x, y)
+        actual = copy.transform(x, y)
+        assert same_bits(actual[0], expected[0]) and same_bits(actual[1], expected[1])
+
+
+def test_unpickling_where_the_grid_differs_fails(monkeypatch, tmp_path):
+    monkeypatch.delenv("TOLVEX_GRID", raising=False)
+    pickled = pickle.dumps(tolvex.Transformer("gk3", "utm32"))
+    same = tmp_path / "same.gsb"
+    shutil.copy(SYSTEM_GRID, same)
+    monkeypatch.setenv("TOLVEX_GRID", str(same))
+    assert pickle.loads(pickled).grid_path == str(same)
+
+    # One byte of the last node record changed: the file still loads.
+    content = bytearray(same.read_bytes())
+    content[-20] ^= 0x01
+    other = tmp_path / "other.gsb"
+    other.write_bytes(bytes(content))
+    monkeypatch.setenv("TOLVEX_GRID", str(other))
+    assert tolvex.Transformer("gk3", "utm32").grid_path == str(other)
+    with pytest.raises(tolvex.GridMismatchError, match="other.gsb") as caught:
+        pickle.loads(pickled)
+    assert str(pickle.loads(pickle.dumps(caught.value))) == str(caught.value)
+    # Without a datum shift there is no grid to differ.
+    assert pickle.loads(pickle.dumps(tolvex.Transformer("wgs84", "utm32"))).grid_path is None
+
+
+def test_results_do_not_depend_on_threads(gk3_to_utm32):
+    # Large enough to be cut into several runs, with failures on the cuts.
+    x, y = gk3_points(200_003, outside_share=0.05)
+    expected = gk3_to_utm32.transform(x, y, threads=1, return_status=True)
+    for threads in (None, 2, 3, 7):
+        actual = gk3_to_utm32.transform(x, y, threads=threads, return_status=True)
+        assert all(same_bits(a, e) for a, e in zip(actual[:2], expected[:2])), threads
+        assert np.array_equal(actual[2], expected[2])
+    with pytest.raises(ValueError, match="threads"):
+        gk3_to_utm32.transform(x, y, threads=0)
+
+
+def test_one_transformer_serves_several_python_threads(gk3_to_utm32):
+    x, y = gk3_points(50_000, outside_share=0.05)
+    expected = gk3_to_utm32.transform(x, y, threads=1)
+    results = [None] * 4
+
+    def work(slot):
+        results[slot] = gk3_to_utm32.transform(x, y)
+
+    threads = [threading.Thread(target=work, args=(slot,)) for slot in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for result in results:
+        assert same_bits(result[0], expected[0]) and same_bits(result[1], expected[1])
+
+
+def test_german_csv_through_pandas(tmp_path, gk3_to_utm32):
+    source = tmp_path / "punkte.csv"
+    source.write_text("Nr;Rechts;Hoch\n1;3500000,000;5500000,000\n2;3000000,0;5400000,0\n"
+                      "3;3561234,567;5912345,678\n", encoding="utf-8")
+    points = pd.read_csv(source, sep=";", decimal=",")
+    points["Ost"], points["Nord"], points["Status"] = gk3_to_utm32.transform(
+        points["Rechts"], points["Hoch"], return_status=True)
+    target = tmp_path / "punkte_utm.csv"
+    points.to_csv(target, sep=";", decimal=",", index=False)
+
+    back = pd.read_csv(target, sep=";", decimal=",", float_precision="round_trip")
+    assert back["Status"].tolist() == [0, OUTSIDE_GRID, 0]
+    expected = gk3_to_utm32.transform([3500000.0, 3561234.567], [5500000.0, 5912345.678])
+    assert same_bits(back["Ost"].to_numpy()[[0, 2]], expected[0])
+    assert same_bits(back["Nord"].to_numpy()[[0, 2]], expected[1])
+    assert np.isnan(back["Ost"][1])
+    assert "499924,8316" in target.read_text(encoding="utf-8")

@@ -1,0 +1,113 @@
+# SPDX-License-Identifier: MIT
+"""The Dask helpers on a LocalCluster of two worker processes give the
+single-process results bit for bit."""
+
+import dask.array as da
+import dask.dataframe as dd
+import numpy as np
+import pandas as pd
+import pytest
+from distributed import Client, LocalCluster
+
+import tolvex
+import tolvex.dask
+from conftest import OUTSIDE_GK3, gk3_points, same_bits
+
+
+@pytest.fixture(scope="module")
+def client():
+    with LocalCluster(n_workers=2, processes=True, threads_per_worker=1,
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        yield client
+
+
+@pytest.fixture(scope="module")
+def points():
+    x, y = gk3_points(200_000, seed=11, outside_share=0.05)
+    x[17] = np.nan
+    return pd.DataFrame({"rechts": x, "hoch": y, "nr": np.arange(x.size)},
+                        index=pd.RangeIndex(1000, 1000 + x.size))
+
+
+def test_dataframe_on_two_worker_processes_equals_one_process(client, points, gk3_to_utm32):
+    ddf = dd.from_pandas(points, npartitions=10)
+    result = tolvex.dask.transform_dataframe(ddf, "EPSG:31467", "EPSG:25832",
+                                             x="rechts", y="hoch", status="status")
+    assert list(result.columns) == ["rechts", "hoch", "nr", "rechts_utm32", "hoch_utm32",
+                                    "status"]
+    assert result.dtypes["rechts_utm32"] == np.float64
+    assert result.dtypes["status"] == np.uint16
+    computed = result.compute()
+
+    x2, y2, status = gk3_to_utm32.transform(points["rechts"], points["hoch"],
+                                            return_status=True)
+    assert computed.index.equals(points.index)
+    assert same_bits(computed["rechts_utm32"].to_numpy(), x2)
+    assert same_bits(computed["hoch_utm32"].to_numpy(), y2)
+    assert np.array_equal(computed["status"].to_numpy(), status)
+    assert (status != 0).sum() > 1000
+    assert computed.dtypes.equals(result.dtypes)
+
+    # Both workers took part, in processes of their own, each with the grid
+    # loaded once.
+    workers = client.run(lambda: (__import__("os").getpid(),
+                                  len(__import__("tolvex")._grid_cache)))
+    assert len({pid for pid, _ in workers.values()}) == 2
+    assert all(grids == 1 for _, grids in workers.values())
+
+
+def test_german_csv_files_read_on_the_workers(client, tmp_path, gk3_to_utm32):
+    x, y = gk3_points(20_000, seed=8, outside_share=0.02)
+    frame = pd.DataFrame({"Rechts": x, "Hoch": y})
+    for part in range(10):
+        frame.iloc[part * 2000:(part + 1) * 2000].to_csv(
+            tmp_path / f"punkte-{part}.csv", sep=";", decimal=",", index=False)
+    pattern = str(tmp_path / "punkte-*.csv")
+
+    ddf = dd.read_csv(pattern, sep=";", decimal=",")
+    assert ddf.npartitions == 10
+    result = tolvex.dask.transform_dataframe(ddf, "gk3", "utm32", x="Rechts", y="Hoch",
+                                             x_out="Ost", y_out="Nord").compute()
+
+    # The same files read and transformed in this process alone.
+    local = pd.concat(pd.read_csv(tmp_path / f"punkte-{part}.csv", sep=";", decimal=",")
+                      for part in range(10))
+    east, north = gk3_to_utm32.transform(local["Rechts"], local["Hoch"])
+    assert same_bits(result["Rechts"].to_numpy(), local["Rechts"].to_numpy())
+    assert same_bits(result["Ost"].to_numpy(), east)
+    assert same_bits(result["Nord"].to_numpy(), north)
+
+
+def test_dataframe_raise_names_the_row(client):
+    x, y = gk3_points(1000, seed=2)
+    x[617] = np.nan
+    frame = pd.DataFrame({"x": x, "y": y}, index=pd.RangeIndex(5000, 6000))
+    ddf = dd.from_pandas(frame, npartitions=4)
+    with pytest.raises(tolvex.TransformError) as caught:
+        tolvex.dask.transform_dataframe(ddf, "gk3", "utm32", x_out="e", y_out="n",
+                                        errors="raise").compute()
+    assert (caught.value.index, caught.value.code) == (5617, 6)
+
+
+def test_arrays_with_unlike_chunks_equal_one_process(client, gk3_to_utm32):
+    x, y = gk3_points(60_000, seed=5, outside_share=0.05)
+    x, y = x.reshape(300, 200), y.reshape(300, 200)
+    dx = da.from_array(x, chunks=(70, 90))
+    dy = da.from_array(y, chunks=(100, 200))
+    x2, y2, status = tolvex.dask.transform_array(dx, dy, "gk3", "utm32", return_status=True)
+    assert x2.chunks == dx.chunks and status.dtype == np.uint16
+    x2, y2, status = da.compute(x2, y2, status)
+    expected = gk3_to_utm32.transform(x, y, return_status=True)
+    assert same_bits(x2, expected[0]) and same_bits(y2, expected[1])
+    assert np.array_equal(status, expected[2])
+
+    with pytest.raises(ValueError, match="shape"):
+        tolvex.dask.transform_array(dx, dy[:10], "gk3", "utm32")
+
+
+def test_arrays_raise_mode_reaches_the_client(client):
+    dx = da.from_array(np.array([3500000.0, OUTSIDE_GK3[0]]), chunks=1)
+    dy = da.from_array(np.array([5500000.0, OUTSIDE_GK3[1]]), chunks=1)
+    x2, _ = tolvex.dask.transform_array(dx, dy, "gk3", "utm32", errors="raise")
+    with pytest.raises(tolvex.TransformError, match="outside the NTv2 grid"):
+        x2.compute()

@@ -1,0 +1,346 @@
+# SPDX-License-Identifier: MIT
+"""Coordinate transformations for German survey data, with the BeTA2007 datum shift.
+
+Transforms between Gauss-Krueger on DHDN90, UTM on ETRS89 and geographic
+longitude and latitude on either datum, whole numpy arrays at a time:
+
+    >>> import tolvex
+    >>> t = tolvex.Transformer("EPSG:31467", "EPSG:25832")
+    >>> e, n = t.transform([3500000.0], [5500000.0])
+
+Units: eastings and northings in metres; longitude and latitude in decimal
+degrees, longitude first and positive east.  Results are bit for bit what
+the library's ``coordtransbeta`` gives for the same point.
+
+Systems are named as on the command line: short names (``gk3``, ``utm32``,
+``etrs89``; see :func:`systems`), ``EPSG:31467`` or the bare ``31467``.
+
+The BeTA2007 grid is found in this order: the ``grid=`` argument, the
+``TOLVEX_GRID`` environment variable, the copy installed with this package,
+``/usr/share/proj/BETA2007.gsb`` (Debian package ``proj-data``).  Each grid
+file is loaded once per process.
+"""
+
+import hashlib
+import os
+import threading
+
+import numpy as np
+
+from . import _native
+
+__all__ = [
+    "Transformer",
+    "TransformError",
+    "GridError",
+    "GridNotFoundError",
+    "GridMismatchError",
+    "error_text",
+    "systems",
+    "find_grid",
+]
+
+#: Where the grid is looked for after ``grid=`` and ``TOLVEX_GRID``.
+GRID_SEARCH_PATH = (
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "BeTA2007.gsb"),
+    "/usr/share/proj/BETA2007.gsb",
+)
+
+_ERRORS_MODES = ("nan", "raise")
+
+
+class TransformError(ValueError):
+    """A point could not be transformed (``errors="raise"``).
+
+    Attributes: ``index`` (position of the first failing point in the
+    input: an int for one dimension, a tuple otherwise, ``()`` for a
+    scalar), ``code`` (the library's error number) and ``reason`` (its
+    English text).
+    """
+
+    def __init__(self, index, code, failed):
+        self.index = index
+        self.code = int(code)
+        self.reason = error_text(code)
+        self.failed = int(failed)
+        more = f" ({failed} points failed)" if failed > 1 else ""
+        super().__init__(f"point {index} cannot be transformed: {self.reason} "
+                         f"(error {self.code}){more}")
+
+    # Raised on a Dask worker, it must survive pickling back to the client;
+    # the default would call __init__ with the message alone.
+    def __reduce__(self):
+        return (type(self), (self.index, self.code, self.failed))
+
+
+class GridError(OSError):
+    """The grid file exists but cannot be loaded (``code``: 19, 20 or 18)."""
+
+    def __init__(self, path, code):
+        self.path = path
+        self.code = int(code)
+        super().__init__(f"BeTA2007 grid {path!r} cannot be loaded: "
+                         f"{error_text(code)} (error {code})")
+
+    def __reduce__(self):
+        return (type(self), (self.path, self.code))
+
+
+class GridNotFoundError(GridError, FileNotFoundError):
+    """No grid file where one was named or looked for."""
+
+    def __init__(self, tried):
+        self.path = tried[0] if len(tried) == 1 else None
+        self.code = 19
+        self.tried = tuple(tried)
+        OSError.__init__(self,
+            "no BeTA2007 grid file found (tried: " + ", ".join(self.tried) + "). "
+            "Install Debian's proj-data (apt-get install proj-data, which gives "
+            "/usr/share/proj/BETA2007.gsb), or name the NTv2 file with grid=... "
+            "or the TOLVEX_GRID environment variable.")
+
+    def __reduce__(self):
+        return (type(self), (self.tried,))
+
+
+class GridMismatchError(GridError):
+    """An unpickled Transformer found a grid file whose content differs
+    from the one its original used, so its results would differ too."""
+
+    def __init__(self, path, expected_sha256):
+        self.path = path
+        self.code = 25
+        self.expected_sha256 = expected_sha256
+        OSError.__init__(self,
+            f"the BeTA2007 grid found here ({path}) differs from the one the "
+            "Transformer was made with (SHA-256 " + expected_sha256[:16] + "...); "
+            "install the same grid, or name it with grid=... or TOLVEX_GRID")
+
+    def __reduce__(self):
+        return (type(self), (self.path, self.expected_sha256))
+
+
+def error_text(code, lang="en"):
+    """The reason for the library's error number ``code`` as text.
+
+    ``lang`` is ``"en"`` (English) or ``"de"`` (German, the library's own
+    texts).  Returns a Python string (UTF-8 when encoded); unknown codes
+    give a text that says so.
+    """
+    return _native.error_text(int(code), lang)
+
+
+def systems():
+    """Every named coordinate system, as a list of tuples
+    ``(name, epsg_codes, description, geographic)``; ``epsg_codes`` is a
+    blank-separated string such as ``"EPSG:31467 EPSG:5677"`` or empty."""
+    return list(_native.named_systems())
+
+
+def find_grid(grid=None):
+    """The path of the grid file a Transformer with ``grid=grid`` uses.
+
+    Raises :class:`GridNotFoundError` when the named file, or every file on
+    the search path, is missing.
+    """
+    if grid is not None:
+        path = os.fspath(grid)
+        if not os.path.isfile(path):
+            raise GridNotFoundError([path])
+        return path
+    tried = []
+    from_environment = os.environ.get("TOLVEX_GRID")
+    if from_environment:
+        # Named explicitly: its absence is an error, not a reason to fall
+        # back to another file silently.
+        if not os.path.isfile(from_environment):
+            raise GridNotFoundError([from_environment + " (TOLVEX_GRID)"])
+        return from_environment
+    for candidate in GRID_SEARCH_PATH:
+        if os.path.isfile(candidate):
+            return candidate
+        tried.append(candidate)
+    raise GridNotFoundError(tried)
+
+
+_grid_cache = {}
+_grid_cache_lock = threading.Lock()
+
+
+def _load_grid(path):
+    """The loaded grid at ``path`` and the SHA-256 of its file, loading it on
+    first use in this process."""
+    key = os.path.realpath(path)
+    with _grid_cache_lock:
+        entry = _grid_cache.get(key)
+        if entry is None:
+            grid, code = _native.load_grid(os.fsencode(key))
+            if grid is None:
+                raise GridError(path, code)
+            with open(key, "rb") as file:
+                digest = hashlib.sha256(file.read()).hexdigest()
+            entry = (grid, digest)
+            _grid_cache[key] = entry
+        return entry
+
+
+def _unpickle_transformer(source, target, grid, grid_sha256):
+    transformer = Transformer(source, target, grid)
+    # Looked up afresh in this process (a Dask worker, say), the grid may be
+    # another file than the original's: the same standard file is fine,
+    # a different one would change results without a word.
+    if grid_sha256 is not None and transformer._grid_sha256 != grid_sha256:
+        raise GridMismatchError(transformer.grid_path, grid_sha256)
+    return transformer
+
+
+def _resolve_system(name):
+    found = _native.find_system(str(name))
+    if found is None:
+        known = ", ".join(entry[0] for entry in _native.named_systems())
+        raise ValueError(f"unknown coordinate system {name!r}: use one of {known}, "
+                         "or an EPSG code such as 'EPSG:31467'")
+    return found
+
+
+def _as_float_array(values, name):
+    # Nullable pandas columns hold pd.NA, which numpy cannot turn into a
+    # float; it becomes NaN here and fails as an invalid point.
+    to_numpy = getattr(values, "to_numpy", None)
+    if to_numpy is not None and not isinstance(values, np.ndarray):
+        try:
+            array = to_numpy(dtype=np.float64, na_value=np.nan)
+        except TypeError:
+            array = to_numpy(dtype=np.float64)
+    else:
+        array = np.asarray(values, dtype=np.float64)
+    if array.dtype != np.float64:
+        raise TypeError(f"{name} must be numbers")
+    return array
+
+
+def _datum(system):
+    # WGS84 (10) is handled as ETRS89 (163): no datum shift between them.
+    reference = system[1]
+    return 163 if reference == 10 else reference
+
+
+# Python's own numbers (numpy's float64 is one) take the one-point path.
+_PLAIN_NUMBERS = (float, int)
+
+
+class Transformer:
+    """Transforms coordinates from the system ``source`` to ``target``.
+
+    ``source``, ``target``: system names (``"gk3"``, ``"EPSG:31467"``,
+    ``"31467"``; see :func:`systems`).  ``grid``: path of the BeTA2007 NTv2
+    file; ``None`` looks it up (``TOLVEX_GRID``, the package's copy,
+    ``/usr/share/proj/BETA2007.gsb``).  The grid is needed, and looked up,
+    only when the two systems are on different datums.
+
+    A Transformer is immutable, may be used from several threads at once,
+    and pickles as its arguments: an unpickled copy (on a Dask worker, say)
+    looks the grid up in its own process when ``grid`` was ``None``, and
+    each process loads a grid file once.  Unpickling raises
+    :class:`GridMismatchError` when the grid found there differs in content
+    from the original's.
+    """
+
+    def __init__(self, source, target, grid=None):
+        self._source_name = str(source)
+        self._target_name = str(target)
+        self._grid_argument = None if grid is None else os.fspath(grid)
+        source_entry = _resolve_system(source)
+        target_entry = _resolve_system(target)
+        self.source = source_entry[0]
+        self.target = target_entry[0]
+        self._source = tuple(source_entry[1:])
+        self._target = tuple(target_entry[1:])
+        self._grid = None
+        self._grid_sha256 = None
+        self.grid_path = None
+        if _datum(self._source) != _datum(self._target) or grid is not None:
+            self.grid_path = find_grid(grid)
+            self._grid, self._grid_sha256 = _load_grid(self.grid_path)
+
+    def __reduce__(self):
+        return (_unpickle_transformer, (self._source_name, self._target_name,
+                                        self._grid_argument, self._grid_sha256))
+
+    def __dask_tokenize__(self):
+        return (Transformer, self._source_name, self._target_name, self._grid_argument,
+                self._grid_sha256)
+
+    def __repr__(self):
+        grid = f", grid={self.grid_path!r}" if self.grid_path else ""
+        return f"Transformer({self._source_name!r}, {self._target_name!r}{grid})"
+
+    def transform(self, x, y, errors="nan", return_status=False, threads=None):
+        """Transforms the points ``(x, y)``.
+
+        ``x``, ``y``: numbers, lists, numpy arrays or pandas Series of the
+        same shape; easting and northing in metres (a Gauss-Krueger or
+        UTM easting with its strip or zone number in the millions where the
+        source system says so), or longitude and latitude in decimal
+        degrees.  NaN, infinite or missing values fail as invalid points.
+
+        ``errors``: what a point that fails becomes: ``"nan"`` (default)
+        gives NaN in both results; ``"raise"`` raises
+        :class:`TransformError` naming the first failing point.
+
+        ``return_status``: also return each point's status, a uint16
+        array of the input's shape: 0 for success, else the library's
+        error number (:func:`error_text` gives the reason; 24 is a point
+        outside the grid, 6 an invalid coordinate).
+
+        ``threads``: threads for this call; ``None`` uses one per core for
+        large arrays.  The results do not depend on it.
+
+        Returns ``(x, y)`` or ``(x, y, status)``: float64 arrays of the
+        input's shape (numpy scalars for scalar input) in the target
+        system's units.
+        """
+        if errors not in _ERRORS_MODES:
+            raise ValueError(f"errors must be one of {_ERRORS_MODES}, not {errors!r}")
+        if isinstance(x, _PLAIN_NUMBERS) and isinstance(y, _PLAIN_NUMBERS):
+            return self._transform_point(float(x), float(y), errors, return_status)
+        xs = _as_float_array(x, "x")
+        ys = _as_float_array(y, "y")
+        if xs.shape != ys.shape:
+            raise ValueError(f"x and y differ in shape: {xs.shape} and {ys.shape}")
+        shape = xs.shape
+        flat_x = np.ascontiguousarray(xs).reshape(-1)
+        flat_y = np.ascontiguousarray(ys).reshape(-1)
+        x_out = np.empty(flat_x.size, dtype=np.float64)
+        y_out = np.empty(flat_x.size, dtype=np.float64)
+        status = np.empty(flat_x.size, dtype=np.uint16)
+        if threads is None:
+            threads = 0
+        elif int(threads) < 1:
+            raise ValueError("threads must be at least 1")
+        failed = _native.transform(self._source, self._target, self._grid, flat_x, flat_y,
+                                   x_out, y_out, status, errors == "nan", int(threads))
+        if failed and errors == "raise":
+            first = int(np.flatnonzero(status)[0])
+            index = np.unravel_index(first, shape) if len(shape) != 1 else first
+            if isinstance(index, tuple):
+                index = tuple(int(i) for i in index)
+            raise TransformError(index, status[first], failed)
+        x_out = x_out.reshape(shape)
+        y_out = y_out.reshape(shape)
+        status = status.reshape(shape)
+        if not shape:
+            x_out, y_out, status = x_out[()], y_out[()], status[()]
+        if return_status:
+            return x_out, y_out, status
+        return x_out, y_out
+
+    def _transform_point(self, x, y, errors, return_status):
+        x_out, y_out, status = _native.transform_point(self._source, self._target, self._grid,
+                                                       x, y, errors == "nan")
+        if status and errors == "raise":
+            raise TransformError((), status, 1)
+        x_out, y_out = np.float64(x_out), np.float64(y_out)
+        if return_status:
+            return x_out, y_out, np.uint16(status)
+        return x_out, y_out

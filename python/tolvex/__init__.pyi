@@ -1,0 +1,63 @@
+# SPDX-License-Identifier: MIT
+# Type hints of the tolvex package.  Coordinates: metres (easting,
+# northing) or decimal degrees (longitude, latitude; longitude first).
+import os
+from typing import Literal, Optional, Sequence, Union, overload
+
+import numpy as np
+import numpy.typing as npt
+
+_Coordinates = Union[float, Sequence[float], npt.ArrayLike]
+_Errors = Literal["nan", "raise"]
+_Path = Union[str, os.PathLike[str]]
+
+GRID_SEARCH_PATH: tuple[str, ...]
+
+class TransformError(ValueError):
+    index: Union[int, tuple[int, ...], object]
+    code: int
+    reason: str
+    failed: int
+    def __init__(self, index: object, code: int, failed: int) -> None: ...
+
+class GridError(OSError):
+    path: Optional[str]
+    code: int
+    def __init__(self, path: str, code: int) -> None: ...
+
+class GridNotFoundError(GridError, FileNotFoundError):
+    tried: tuple[str, ...]
+    def __init__(self, tried: Sequence[str]) -> None: ...
+
+class GridMismatchError(GridError):
+    expected_sha256: str
+    def __init__(self, path: Optional[str], expected_sha256: str) -> None: ...
+
+def error_text(code: int, lang: Literal["en", "de"] = "en") -> str: ...
+def systems() -> list[tuple[str, str, str, bool]]: ...
+def find_grid(grid: Optional[_Path] = None) -> str: ...
+
+class Transformer:
+    source: str
+    target: str
+    grid_path: Optional[str]
+    def __init__(self, source: str, target: str, grid: Optional[_Path] = None) -> None: ...
+    @overload
+    def transform(
+        self,
+        x: _Coordinates,
+        y: _Coordinates,
+        errors: _Errors = "nan",
+        return_status: Literal[False] = False,
+        threads: Optional[int] = None,
+    ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
+    @overload
+    def transform(
+        self,
+        x: _Coordinates,
+        y: _Coordinates,
+        errors: _Errors = "nan",
+        *,
+        return_status: Literal[True],
+        threads: Optional[int] = None,
+    ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64], npt.NDArray[np.uint16]]: ...

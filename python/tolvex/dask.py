@@ -1,0 +1,111 @@
+# SPDX-License-Identifier: MIT
+"""Transformations of Dask collections, computed where the data lies.
+
+Both helpers only add a step to the task graph: each partition or block is
+transformed by the worker that holds it, with a :class:`tolvex.Transformer`
+that travels to the workers as its arguments and loads its grid once per
+worker process.  Read the data on the workers (``dask.dataframe.read_csv``,
+``read_parquet``, ...): sending arrays from the client to the workers and
+back costs about as much as transforming them.
+
+Units as in :meth:`tolvex.Transformer.transform`: metres, or decimal
+degrees with longitude first.
+
+Each partition or block runs on one thread (``threads=1``): Dask already
+runs as many tasks at once as its workers have threads, which is usually
+one per core, and more threads per task would only compete with them.
+``threads=None`` takes every core per task, for workers with fewer
+threads than cores.
+"""
+
+import re
+
+import dask.array as da
+import numpy as np
+
+from . import Transformer, TransformError
+
+__all__ = ["transform_dataframe", "transform_array"]
+
+
+def _column_suffix(target):
+    return re.sub(r"[^0-9a-z]+", "_", str(target).lower()).strip("_")
+
+
+def _transform_partition(frame, transformer, x, y, x_out, y_out, status, errors, threads):
+    try:
+        result = transformer.transform(frame[x], frame[y], errors=errors,
+                                       return_status=status is not None, threads=threads)
+    except TransformError as error:
+        # The position inside one partition means nothing to the caller;
+        # the row's label does.
+        raise TransformError(frame.index[error.index], error.code, error.failed) from None
+    frame = frame.copy()
+    frame[x_out] = result[0]
+    frame[y_out] = result[1]
+    if status is not None:
+        frame[status] = result[2]
+    return frame
+
+
+def transform_dataframe(ddf, source, target, x="x", y="y", *, x_out=None, y_out=None,
+                        status=None, grid=None, errors="nan", threads=1):
+    """A ``dask.dataframe`` with the columns ``x``, ``y`` transformed from
+    ``source`` to ``target`` added to ``ddf``.
+
+    The new columns are float64, named ``x_out`` and ``y_out`` (by default
+    ``x`` and ``y`` with the target's name appended, e.g. ``"x_utm32"``).
+    ``status``: a column name for each point's uint16 status (0, or the
+    library's error number), or ``None`` for none.  ``grid`` and
+    ``errors`` as for :meth:`tolvex.Transformer.transform`; with
+    ``errors="raise"`` the computation fails with a :class:`TransformError`
+    that names the row's index label.  ``threads``: threads per partition
+    (see below).
+
+    Returns a lazy ``dask.dataframe.DataFrame``; nothing is computed here.
+    """
+    transformer = Transformer(source, target, grid=grid)
+    suffix = _column_suffix(transformer.target)
+    x_out = x_out if x_out is not None else f"{x}_{suffix}"
+    y_out = y_out if y_out is not None else f"{y}_{suffix}"
+    arguments = (transformer, x, y, x_out, y_out, status, errors, threads)
+    # The empty meta frame goes through the same function, so the columns'
+    # names, order and types are exactly what the partitions will have.
+    meta = _transform_partition(ddf._meta, *arguments)
+    return ddf.map_partitions(_transform_partition, *arguments, meta=meta)
+
+
+def _transform_blocks(x, y, transformer, errors, with_status, threads):
+    result = transformer.transform(x, y, errors=errors, return_status=with_status,
+                                   threads=threads)
+    # uint16 status codes are exact in float64, so one array carries all.
+    return np.stack([np.asarray(r, dtype=np.float64) for r in result])
+
+
+def transform_array(x, y, source, target, *, grid=None, errors="nan", return_status=False,
+                    threads=1):
+    """Transforms two ``dask.array`` arrays of the same shape from
+    ``source`` to ``target``, block by block.
+
+    ``y`` is rechunked to ``x``'s chunks when they differ.  ``grid``,
+    ``errors`` and ``return_status`` as for
+    :meth:`tolvex.Transformer.transform`; ``threads``: threads per block
+    (see below).
+
+    Returns lazy arrays ``(x, y)`` (float64) or ``(x, y, status)`` (status
+    uint16), with ``x``'s shape and chunks.
+    """
+    transformer = Transformer(source, target, grid=grid)
+    x = da.asarray(x)
+    y = da.asarray(y)
+    if x.shape != y.shape:
+        raise ValueError(f"x and y differ in shape: {x.shape} and {y.shape}")
+    if y.chunks != x.chunks:
+        y = y.rechunk(x.chunks)
+    layers = 3 if return_status else 2
+    stacked = da.map_blocks(_transform_blocks, x, y, transformer, errors, return_status,
+                            threads, new_axis=0, chunks=((layers,),) + x.chunks,
+                            dtype=np.float64, meta=np.empty((0,) * (x.ndim + 1)))
+    if return_status:
+        return stacked[0], stacked[1], stacked[2].astype(np.uint16)
+    return stacked[0], stacked[1]

@@ -1,0 +1,49 @@
+# SPDX-License-Identifier: MIT
+# Type hints of tolvex.dask.
+from typing import Literal, Optional, Union, overload
+import os
+
+import dask.array
+import dask.dataframe
+
+_Errors = Literal["nan", "raise"]
+_Path = Union[str, os.PathLike[str]]
+
+def transform_dataframe(
+    ddf: dask.dataframe.DataFrame,
+    source: str,
+    target: str,
+    x: str = "x",
+    y: str = "y",
+    *,
+    x_out: Optional[str] = None,
+    y_out: Optional[str] = None,
+    status: Optional[str] = None,
+    grid: Optional[_Path] = None,
+    errors: _Errors = "nan",
+    threads: Optional[int] = 1,
+) -> dask.dataframe.DataFrame: ...
+@overload
+def transform_array(
+    x: dask.array.Array,
+    y: dask.array.Array,
+    source: str,
+    target: str,
+    *,
+    grid: Optional[_Path] = None,
+    errors: _Errors = "nan",
+    return_status: Literal[False] = False,
+    threads: Optional[int] = 1,
+) -> tuple[dask.array.Array, dask.array.Array]: ...
+@overload
+def transform_array(
+    x: dask.array.Array,
+    y: dask.array.Array,
+    source: str,
+    target: str,
+    *,
+    grid: Optional[_Path] = None,
+    errors: _Errors = "nan",
+    return_status: Literal[True],
+    threads: Optional[int] = 1,
+) -> tuple[dask.array.Array, dask.array.Array, dask.array.Array]: ...
