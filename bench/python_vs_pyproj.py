@@ -135,11 +135,21 @@ def dask_cluster(tolvex, np, args):
         dx, dy = dask.persist(dx, dy)
         wait([dx, dy])
         timings = {}
-        for label, threads in (("1 thread per task", 1), ("all cores per task", None)):
-            ex, ny = tolvex.dask.transform_array(dx, dy, "gk3", "utm32", grid=GRID,
+        runs = iter(range(1000))
+
+        def transform_and_sum(threads):
+            # Keys of their own for every run: results of an earlier run
+            # that the scheduler has not yet released would be reused.
+            run = next(runs)
+            x_run = dx.map_blocks(np.asarray, name=f"bench-x-{run}")
+            y_run = dy.map_blocks(np.asarray, name=f"bench-y-{run}")
+            ex, ny = tolvex.dask.transform_array(x_run, y_run, "gk3", "utm32", grid=GRID,
                                                  threads=threads)
+            return dask.compute(ex.sum(), ny.sum())
+
+        for label, threads in (("1 thread per task", 1), ("all cores per task", None)):
             timings[label] = median_seconds(
-                {label: lambda ex=ex, ny=ny: dask.compute(ex.sum(), ny.sum())}, 3)[label]
+                {label: lambda threads=threads: transform_and_sum(threads)}, 3)[label]
 
     print(f"{'':40} {'M points/s':>12} {'ms':>10} {'vs plain':>10}")
     print(f"{'plain numpy call, all cores':40} {count / plain / 1e6:12.2f} "
