@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Transforming a large array on every core: the array is cut into one run
-// of points per thread, and each thread has a Transformer of its own over
-// the one shared, read-only Grid.  Each point's result is what a single
-// Transformer gives for it, whatever the cut.
+// Transforming a large array on every core, through the engine's own cut
+// (one run of points per thread, each with a Transformer of its own over
+// the one shared, read-only Grid), for the Python package: failed points
+// can become NaN.  Each point's result is what a single Transformer gives
+// for it, whatever the cut.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +34,6 @@ struct ParallelRequest {
 unsigned defaultThreadCount();
 
 // Runs the request; returns the number of failed points.
-// A thread that cannot be started leaves its run to the calling thread.
 std::size_t transformParallel(const ParallelRequest &request);
 
 }  // namespace tolvex
