@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grid's own costs: a grid served from its file against the same grid
 // in memory (points along a survey line, and points spread over Germany,
 // through the padded BeTA2007 copy), the CHENYX06 grid from proj-data

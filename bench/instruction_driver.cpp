@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transforms N points of the main path one way, for an instruction count
 // under callgrind.  The counts of two runs with different N, subtracted,
 // give the instructions per point without the set-up.

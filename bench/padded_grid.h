@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A copy of the BeTA2007 grid that the library must serve from the file.
 #pragma once
 

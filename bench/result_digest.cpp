@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints one digest over the result bits and return values of the shared
 // library's coordtransbeta on a fixed set of 2.4 million calls: every pairing
 // of source and target system, strip and reference system, with the grid in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sample_points.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The points every benchmark and instruction count transforms, the same for
 // the library and for PROJ.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per point of the main path (Gauss-Krueger strip 3 on DHDN90 to UTM on
 // ETRS89) through the library, through PROJ and through the bare stages, and
 // of the library's other situations (grid on file, no shift, static use

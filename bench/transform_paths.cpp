@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "transform_paths.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transformations the benchmarks time and the instruction counts run,
 // each set up once and then called per point:
 //   LibraryPath  coordtransbeta as a caller binds it: the shared library,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting the lines of a chunk: find the two coordinate fields of each
 // line, transform all points of the chunk in one call of the engine, and
 // write the lines again with only those fields replaced.

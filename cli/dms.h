@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Degrees, minutes and seconds: the text form (9°18'55.44") and the packed
 // number D·10000 + M·100 + S, in and out.
 #pragma once

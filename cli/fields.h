@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting one line into fields without copying: each field is a byte
 // range of the line, trimmed of blanks and of one pair of double quotes, so
 // that replacing it keeps every other byte as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grid_lookup.h"
 
 #include "platform/io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which grid file a datum shift uses: --grid, then $TOLVEX_GRID, then the
 // copy installed beside the program, then the one of Debian's proj-data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding where the coordinates stand in a file: the separator and the two
 // columns, from the header (when there is one) and the first data line.
 #pragma once

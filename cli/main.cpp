@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tolvex: converts files of coordinates between Gauss-Krueger, UTM and
 // geographic systems, line by line, keeping everything but the coordinates.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers as text, exact and independent of the locale: std::from_chars and
 // std::to_chars, with an optional decimal comma for German spreadsheet data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress bar on standard error: points done, points per second and
 // the time left, redrawn at most five times a second.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole conversion: the inputs read in chunks of whole lines, the chunks
 // converted by worker threads, the results written in input order.  Memory
 // stays bounded by the chunks in flight (and the longest line).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's own messages about lines, in English and German (UTF-8).  The
 // library's reasons for a failed point come from engine/messages.h.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs a program and fails unless it exits with 0 and prints exactly the
 # contents of EXPECTED on standard output.  With -DTEXT_MODE_LINE_ENDS=ON
 # (a Windows program writing text) each CR LF counts as one LF.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts into a prefix: the library with its SONAME
 # links, the public header, a CMake package (find_package(Tolvex) gives
 # Tolvex::tolvex), a pkg-config file, and the demonstration program with the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the two MinGW-w64 toolchain files; tolvex_mingw_triplet names the
 # target.  See toolchain-mingw64.cmake.
 set(CMAKE_C_COMPILER ${tolvex_mingw_triplet}-gcc-posix)

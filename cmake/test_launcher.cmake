@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Where the test programs of this build run.  A 32-bit build on a 64-bit
 # host whose kernel has its 32-bit emulation switched off ("Exec format
 # error") runs them under qemu-i386's user mode instead: CMake prefixes it

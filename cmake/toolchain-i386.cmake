@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit x86 Linux on a 64-bit Debian host with gcc-multilib and g++-multilib.
 #
 # The flags go with the compiler rather than into CMAKE_<LANG>_FLAGS_INIT: a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit Windows (TOLVEX32.dll) cross-built with Debian's MinGW-w64 compilers.
 #
 # Nothing built here runs: wine's 32-bit loader is an i386 Linux program,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit Windows (TOLVEX64.dll) cross-built with Debian's MinGW-w64 compilers.
 #
 # The -posix compilers: the -win32 thread model has no std::thread or

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # TOLVEX64.dll or TOLVEX32.dll from the target `tolvex` (included from
 # lib/CMakeLists.txt, where tolvex_bits is set).
 #

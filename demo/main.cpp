@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tolvexdemo: walks a user through the Tolvex library in English or German.
 #include <cstdio>
 #include <exception>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Transforms one Gauss-Krueger coordinate (strip 2, DHDN90) to UTM (ETRS89)
  * with the BeTA2007 datum shift, then shows the German text of a failing call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target of the grid-file reader: the fuzzed bytes become a grid
 // file, which is loaded through setntvbinaryfile; then points in and around
 // each sub-grid are shifted in both directions, through coordtransbeta and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzzer's seed corpus into the directory named by its argument:
 // small well-formed grids built with the test suite's NTv2 writer, each
 // behind the fuzzer's option byte.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * tolvex.h -- the public interface of the Tolvex transformation library.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system as the tool sees it: files by descriptor, the
 // terminal test, the program's own directory.  POSIX here; the rest of the
 // tool reads the same on any platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/banners.h"
 
 namespace tolvex::demo {

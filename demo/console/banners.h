@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two block-letter banners at the top of the walkthrough's pages.
 #pragma once
 

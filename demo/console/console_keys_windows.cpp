@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/console_keys_windows.h"
 
 namespace tolvex::demo {

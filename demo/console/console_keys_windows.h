@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key code of one Windows console input record.
 #pragma once
 

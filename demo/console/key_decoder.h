@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends into key codes: one code per key press
 // or mouse button, whether the key sends one byte, a UTF-8 character or an
 // escape sequence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/page_turn.h"
 
 namespace tolvex::demo {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page turn between the walkthrough's pages.
 #pragma once
 

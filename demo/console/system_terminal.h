@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real terminal: standard input and output of the process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/system_terminal.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows console, or whatever standard input and output are instead.
 //
 // A console delivers keys and mouse buttons as input records, not as bytes:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal as the walkthrough sees it: lines appended at the bottom and
 // a key wait.  The walkthrough talks only to this interface, so a console
 // window, a plain terminal or a test's recording can stand behind it.

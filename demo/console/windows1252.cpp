@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/windows1252.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library hands out 8-bit Windows-1252 texts; the terminal shows UTF-8.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The existence test the walkthrough makes before it hands a path to the
 // library.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/file_exists.h"
 
 #include <sys/stat.h>

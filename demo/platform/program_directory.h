@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the program's own executable lies.
 #pragma once
 

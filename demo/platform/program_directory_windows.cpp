@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/program_directory.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts of the walkthrough in its two languages.
 #pragma once
 

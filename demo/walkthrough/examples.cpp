@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "walkthrough/examples.h"
 
 namespace tolvex::demo {

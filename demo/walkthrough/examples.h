@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three example transformations: the arguments of each coordtransbeta()
 // call and the texts of its page.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "walkthrough/page_texts.h"
 
 namespace tolvex::demo::texts {

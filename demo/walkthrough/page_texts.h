@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the walkthrough's pages, apart from the three examples.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "walkthrough/walkthrough.h"
 
 #include <array>

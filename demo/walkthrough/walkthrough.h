@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration walkthrough: title page with the language choice,
 // introduction, the library, the grid file, three example transformations
 // and the closing page, one after the other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CoordinateSystem: one side of a transformation, in the numbers that
 // coordtransbeta() takes for it.
 #pragma once

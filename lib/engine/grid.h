@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Grid: one NTv2 grid-shift file, loaded once and read-only afterwards.  A
 // loaded Grid may be shared by any number of Transformers in any number of
 // threads without a lock.

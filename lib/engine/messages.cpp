@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/messages.h"
 
 #include "frame/error_code.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reason for each error code in English and in German, both UTF-8, for
 // programs that show them to people (the exports hand out the German text
 // in Windows-1252).

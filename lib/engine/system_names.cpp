@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/system_names.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names by which users pick a coordinate system: short names and the
 // EPSG codes they already know.  One table, shared by the command-line tool
 // and the Python package.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/transformer.h"
 
 #include <algorithm>

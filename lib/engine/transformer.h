@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transformer: a reentrant transformation engine.  Each Transformer keeps
 // its own parameter cache and set-ups, so several threads each with their
 // own Transformer run without a lock; the Grid they share is read-only.

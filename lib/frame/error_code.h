@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's error numbers.  Each has one fixed German text (error_text.h);
 // callers read it through geterrorcode().
 #pragma once

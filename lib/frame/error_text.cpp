@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frame/error_text.h"
 
 #include "frame/error_code.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The German text of each error code, as geterrorcode() hands it out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seven exported functions.  Each runs inside the frame: the lock is
 // taken while multithreading is on and left exactly when it was taken, and
 // nothing thrown inside ever crosses the C interface.

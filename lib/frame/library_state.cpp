@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frame/library_state.h"
 
 namespace tolvex {

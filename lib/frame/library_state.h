@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LibraryState: the one process-wide set of library variables behind the
 // exports, and the only way the exports record errors.  The transformation
 // state itself is one Transformer; the exports add the lock, the

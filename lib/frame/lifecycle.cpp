@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frame/lifecycle.h"
 
 #include "frame/library_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frame/result_text.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hand-over of a text result into a buffer the caller owns.
 #pragma once
 

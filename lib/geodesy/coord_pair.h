@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The working coordinate of one transformation.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "geodesy/reference_systems.h"
 
 #include <cmath>

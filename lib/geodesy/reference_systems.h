@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference systems, strip systems, and the set-up of the two projection
 // stages: everything that depends only on the system numbers is computed
 // here once and kept in a plain struct for the per-point code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rounding helpers of the projections.  All stay in doubles: an absurd
 // but finite coordinate must never be converted to an integer type it does
 // not fit.  They run at every point, so the common ranges are done inline

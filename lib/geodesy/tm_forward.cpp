@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "geodesy/tm_forward.h"
 
 #include <cmath>

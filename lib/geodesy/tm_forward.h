@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transverse Mercator forward: geographic longitude and latitude to a
 // Gauss-Krueger or UTM easting and northing, classical series to the 7th
 // (easting) and 6th (northing) order in l cos B.

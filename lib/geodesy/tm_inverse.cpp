@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "geodesy/tm_inverse.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transverse Mercator inverse: a Gauss-Krueger or UTM easting and northing
 // to geographic longitude and latitude on the same ellipsoid, through the
 // footpoint latitude (series, no iteration).

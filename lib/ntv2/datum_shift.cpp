@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ntv2/datum_shift.h"
 
 #include "geodesy/reference_systems.h"

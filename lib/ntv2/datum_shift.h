@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The datum stage of the pipeline: DHDN90 (162, Bessel) <-> ETRS89 (163,
 // GRS80) with the shifts of the loaded grid.  From the lower to the higher
 // system number the grid's shifts are applied once; the other way they are

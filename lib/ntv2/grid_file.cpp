@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ntv2/grid_file.h"
 
 namespace tolvex {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GridFile: the process's one NTv2 grid, as setntvbinaryfile() replaces it:
 // a ShiftGrid, and the rule for what a failed load leaves behind.
 #pragma once

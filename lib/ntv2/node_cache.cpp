@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ntv2/node_cache.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NodeCache: the node records of a grid served from its file, read in
 // blocks on demand and kept in a bounded number of slots, so that points
 // that stay in one area make no system call at all.

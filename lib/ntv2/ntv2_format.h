@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The NTv2 grid-shift layout, as far as the reader uses it, and the
 // little-endian readers that take its values out of a byte buffer.
 //

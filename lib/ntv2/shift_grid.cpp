@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ntv2/shift_grid.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ShiftGrid: one NTv2 grid-shift file as loaded: its sub-grid tables, its
 // node shifts (in memory, or served from the file through a NodeCache) and
 // the bilinear interpolation of those shifts at one point.  Read-only once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pipeline/coord_trans.h"
 
 #include <cmath>

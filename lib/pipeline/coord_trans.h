@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transformation pipeline behind coordtransbeta() and the Transformer:
 // input checks, the parameter cache, and the three stages in their fixed
 // order (inverse projection, datum shift, forward projection).

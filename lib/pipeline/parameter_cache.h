@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ParameterCache: the four system numbers of the last transformation.  While
 // a call names the same four numbers (and static use is on), the stages
 // reuse the set-up they kept instead of recomputing it.

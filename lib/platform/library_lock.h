@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LibraryLock: the one process-wide mutual-exclusion lock.  Created when the
 // library is loaded, destroyed when it is unloaded; taken only while
 // multithreading is switched on, and never twice by one thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/library_lock.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the load and unload notifications need from the rest of the library.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared library's load and unload notifications.  The dynamic loader
 // runs these once per process when the library is mapped and unmapped (or at
 // program start and exit when the library's objects are linked statically).

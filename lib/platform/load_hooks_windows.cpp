@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DLL's load and unload notifications, from its entry point DllMain.
 // The same objects are also linked straight into programs (the tests); a
 // program's DllMain is never called, so there the hooks run at program start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file opened for reading at explicit offsets: what the grid reader needs
 // of the platform, and no more.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 64-bit file offsets in 32-bit builds too, so that grid files of 2 GiB and
 // more open and read there as well.  Must come before any system header.
 #define _FILE_OFFSET_BITS 64

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths are 8-bit strings in the ANSI code page, as the char* interface
 // implies: CreateFileA takes them as they are.
 #include "platform/read_only_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the process may write `size` bytes at `address`: the check made
 // before a text is copied into a caller's buffer.  It never faults and never
 // changes the bytes it probes.  Null, unmapped, read-only and PROT_NONE

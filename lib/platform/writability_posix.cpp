@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/writability.h"
 
 #include <sys/mman.h>

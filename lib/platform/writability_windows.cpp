@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/writability.h"
 
 #include <windows.h>

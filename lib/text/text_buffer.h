@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TextBuffer: an owned, NUL-terminated string of 8-bit bytes whose storage is
 // always exactly its length plus one.  The library builds every text it hands
 // out in one.  Storage comes from malloc so that a failed allocation leaves

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The public header compiled as plain C99, and the shared library called the
  * way a C program calls it. */
 #include <math.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless LIBRARY is an ELF file for BITS-bit processes: a toolchain
 # that lost -m32 still builds, only for the wrong width.
 #   cmake -DLIBRARY=<path> -DBITS=<32|64> -P check_elf_class.cmake

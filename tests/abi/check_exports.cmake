@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless the shared library LIBRARY defines exactly the seven exports
 # in its dynamic symbol table: hidden visibility alone still leaks template
 # instantiations of the C++ runtime.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless the Windows program or DLL FILE, read from its PE tables with
 # OBJDUMP (the MinGW objdump of its width):
 #   - is built for BITS-bit Windows;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The demonstration's three examples called from a C program of the build's
  * width.  In the 32-bit build this is a 32-bit caller pushing fourteen
  * 32-bit words per call.  Prints each result exactly (the bits of the

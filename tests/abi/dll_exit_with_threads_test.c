@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program that ends while its threads are inside the DLL: the process
  * must end at once with the program's own status, neither hanging on the
  * library's lock nor crashing in a release under running threads.

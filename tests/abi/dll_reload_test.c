@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The DLL loaded, used and unloaded twice at run time, as a program that
  * binds it late does: the seven functions are found by their plain names,
  * unloading closes a grid served from its file, and a second load starts

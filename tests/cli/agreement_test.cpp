@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's numbers against two references: coordtransbeta bit for bit
 // (17 decimals tell every double apart at these magnitudes), and PROJ's
 // cs2cs with BeTA2007 within 0.1 mm or 1e-9 degrees on 10,000 points per

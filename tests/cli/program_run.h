@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built tolvex program as a user would: arguments, standard input
 // from a file, a working directory, the environment without TOLVEX_GRID
 // unless a test sets it; standard output and error captured as bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress bar as a terminal receives it: nothing in the first fifth of
 // a second, then one redrawn line, and a clean line when it is removed.
 #include <gtest/gtest.h>

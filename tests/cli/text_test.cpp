@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text helpers under the tool: numbers with a decimal point or comma,
 // degree-minute-second text and packed notation in both directions, and
 // the splitting of a line into fields.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A large file through one worker thread and through two, from a file and
 // through a pipe: the same bytes out, the same messages, the same status.
 // The file is built to cross many chunk boundaries with everything a line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transcripts of the built program: an input file and arguments, and the
 // exact standard output, standard error and exit status a user gets.  The
 // numbers were checked against coordtransbeta (agreement_test.cpp does so for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // coordtransbeta against PROJ, the independent reference, on every path a
 // caller takes, over points spread over Germany and its neighbours.  A point
 // starts as geographic coordinates on the source datum; PROJ makes the

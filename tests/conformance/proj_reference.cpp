@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "proj_reference.h"
 
 #include <proj.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PROJ as the independent reference: the transverse Mercator of any strip or
 // zone on Bessel or GRS80, and the BeTA2007 grid shift through PROJ's own
 // NTv2 reader.  Each operation is created once and kept.

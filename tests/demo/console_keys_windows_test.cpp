@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console input records as the Windows console delivers them, turned into
 // the key codes the walkthrough waits for.
 #include "console/console_keys_windows.h"

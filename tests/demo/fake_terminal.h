@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal for tests: answers key waits from a script and records every
 // line and every wait.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key codes from the bytes a terminal or a pipe delivers.
 #include "console/key_decoder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page turn and the banners, against a recording terminal.
 #include "console/page_turn.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a printed line is put together from its values.
 #include <gtest/gtest.h>
 

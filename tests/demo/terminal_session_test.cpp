@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program in a real terminal, driven through tmux as a person
 // would drive it: keys, an arrow key, a mouse click, Esc and Ctrl-C, and the
 // terminal checked afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the demo's tests need from the operating system: a run of the built
 // program through pipes, an entry that exists but cannot be opened as a
 // file, and regional settings with a decimal comma.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program driven through a pipe, as a script would drive it; its
 // output is compared line by line with the pages it must show.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walkthrough's page sequence, driven through a recording terminal.
 #include "walkthrough/walkthrough.h"
 

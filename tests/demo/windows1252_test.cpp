@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's Windows-1252 messages shown as UTF-8.
 #include "console/windows1252.h"
 

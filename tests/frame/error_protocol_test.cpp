@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error and result-text protocol of the exports: one last error per
 // process, reset by reading it, and texts handed into caller-owned buffers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library leaving a process, driven by unload_tests.cmake:
 //
 //   unload_program exit GRID [LIBRARY]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs unload_program RUNS times with the given arguments; any run that does
 # not end with status 0 within its time limit fails the test.  A fault at
 # exit shows in a fraction of runs only, so one run proves little; and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result-buffer probe against real memory: it must answer without
 // faulting and without changing a byte, whatever the caller passes.
 #include "platform/writability.h"

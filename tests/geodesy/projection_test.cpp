@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Gauss-Krueger and UTM projections: published reference points, strip
 // selection with its ties and wrap, strip errors, and round trips.
 #include <gtest/gtest.h>

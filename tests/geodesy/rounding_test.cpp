@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inline rounding helpers give the general library calls' bits, sign of
 // zero included, on the values where an inline form goes wrong first: exact
 // multiples, one place either side of them, halves, zeros, the ends of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ellipsoid quantities and series coefficients of the projection set-up.
 #include "geodesy/reference_systems.h"
 

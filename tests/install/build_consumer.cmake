@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Configures and builds the consumer project SOURCE against the installed
 # PREFIX, runs it, and fails unless it prints exactly the contents of EXPECTED.
 #   cmake -DSOURCE=... -DBINARY=... -DPREFIX=... -DLIBDIR=... -DSETTINGS=<initial cache>

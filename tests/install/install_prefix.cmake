@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build tree BUILD_DIR into a fresh PREFIX and checks the
 # library's file and its two links there.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DLIBDIR=<relative libdir>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the installed tolvex from an unrelated working directory with the
 # grid installed beside it named as the only one it may take.
 #   cmake -DTOOL=<installed program> -DWORK_DIR=<scratch directory>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the installed demonstration program from an unrelated working
 # directory up to its grid-file page, then presses Esc.  It must bind the
 # installed library (the version line) and find the grid beside itself.

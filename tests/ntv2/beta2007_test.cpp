@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BeTA2007 grid as Debian's proj-data installs it: the demonstration's
 // three examples and the round trip DHDN90 -> ETRS89 -> DHDN90.  The grid is
 // a test requirement (scripts/install-deps installs it): without it these

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The datum shift through a grid: interpolation and directions, which
 // sub-grid holds a point, the ellipsoid check, and points whose cell leaves
 // the grid or the integers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the grid tests: a fixture with a fresh library and a
 // scratch directory, geographic datum shifts through coordtransbeta with the
 // error each recorded, and the synthetic grids several tests use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Grid headers are checked, not trusted: the damages a real NTv2 file never
 // shows are refused with 20, and the grids proj-data installs still load and
 // shift exactly as before the checks.

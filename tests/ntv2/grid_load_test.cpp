@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a grid file: the errors of setntvbinaryfile, what a failed load
 // leaves behind, the in-memory limit, and files that lie about themselves.
 #include <gtest/gtest.h>

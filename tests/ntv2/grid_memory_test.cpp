@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a grid while memory runs short.  Its own executable: it replaces
 // the global operator new so that large allocations can be made to fail.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads and grids: threads shifting through the exports with the lock,
 // many threads sharing one engine Grid without any lock (in memory, and
 // served from the file through its block cache while blocks are evicted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // With multithreading on, calls from several threads with different systems
 // are serialised: each thread gets exactly what a single thread gets, even
 // though every call changes the shared parameter cache.

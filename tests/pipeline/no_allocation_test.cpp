@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Once set up, a transformation must not touch the heap: every allocation of
 // this process is counted by replacing malloc and friends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // coordtransbeta's pipeline: input checks, WGS84 mapping, the grid-file
 // requirement, the parameter cache, snap-back and zero outputs on failure.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine behind the exports: a Transformer gives coordtransbeta's
 // results and error codes to the last bit, point by point and in batches,
 // without touching the exports' state; Transformers in several threads share

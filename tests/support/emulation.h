@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether this test program runs under qemu's user mode (a 32-bit build on
 // a host whose kernel cannot run i386 programs), and the prefix that starts
 // a program of ours the same way.

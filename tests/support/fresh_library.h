@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixture: every test starts from the state the library has right after
 // it was attached to the process, with no grid file and multithreading off.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/ntv2_writer.h"
 
 #include <bit>

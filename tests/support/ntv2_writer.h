@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A writer of NTv2 grid-shift files for tests, so that each fixture is built
 // in the test that needs it and shows exactly one situation.
 //

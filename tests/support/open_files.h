@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether this process still has a file open: what a release must undo.
 #pragma once
 

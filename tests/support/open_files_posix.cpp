@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/open_files.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names that exist but are no regular file, for the grid reader to refuse
 // before it waits on them: a pipe that nobody writes to, and a character
 // device.

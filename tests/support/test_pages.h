@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A few pages of memory whose protection a test changes page by page, to
 // hand the library buffers that end where writable memory ends.
 #pragma once

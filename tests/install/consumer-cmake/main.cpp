@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ program that finds the installed library with find_package(Tolvex).
 #include <cstdio>
 
