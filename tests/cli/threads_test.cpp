@@ -3,10 +3,14 @@
 // through a pipe: the same bytes out, the same messages, the same status.
 // The file is built to cross many chunk boundaries with everything a line
 // can be: a point, a failure, a comment, a blank line, CRLF, a line of more
-// than a megabyte, and no final newline.
+// than a megabyte, and no final newline.  And a run that stops in the
+// middle, on any number of threads: what comes before the stop is written
+// whole and in order, nothing after it, and the program ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -96,6 +100,77 @@ TEST(CliThreads, OneAndTwoThreadsGiveTheSameBytes) {
     const std::string last = "\nP-last 32544784.9752 5710499.6458";
     ASSERT_GT(single.out.size(), last.size());
     EXPECT_EQ(single.out.substr(single.out.size() - last.size()), last);
+}
+
+// Points on many chunks, every one inside the grid; `header` puts a header
+// line first.
+std::string pointLines(int count, const char *header = nullptr) {
+    std::string text;
+    if (header) add(text, header, "\n");
+    for (int line = 1; line <= count; ++line) {
+        add(text, "P", std::to_string(line), " 35", std::to_string(10000 + line % 80000), ".5 57",
+            std::to_string(10000 + line % 90000), ".25\n");
+    }
+    return text;
+}
+
+struct StopCase {
+    const char *name;
+    std::vector<std::string> arguments;  // after -f gk -t utm --threads N
+    std::string inputFile;               // standard input in the directory, or none
+    const char *err;
+    int status;
+};
+
+TEST(CliThreads, ARunThatStopsWritesWhatCameBeforeInOrder) {
+    ScratchDirectory directory;
+    std::string points = pointLines(120000);
+    writeFileBytes(directory.file("points.txt"), points);
+    // The same points with one outside the grid far into the file.
+    const std::size_t badAt = points.find("\nP90000 ") + 1;
+    std::string withBadLine = points;
+    withBadLine.insert(badAt, "Q 2500000.0 5000000.0\n");
+    writeFileBytes(directory.file("bad.txt"), withBadLine);
+    writeFileBytes(directory.file("headed.txt"), pointLines(60000, "Nr R H"));
+    writeFileBytes(directory.file("other-header.txt"), pointLines(10, "Nr X Y"));
+    std::filesystem::create_directory(directory.file("folder"));
+
+    const ProgramRun whole = runTolvex({{"-f", "gk", "-t", "utm", "points.txt"}, directory.file("")});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const ProgramRun headed =
+        runTolvex({{"-f", "gk", "-t", "utm", "--header", "-c", "R,H", "headed.txt"},
+                   directory.file("")});
+    ASSERT_EQ(headed.status, 0) << headed.err;
+    // The strict run stops before the bad line: the lines before it, as
+    // the whole run writes them.
+    const std::string beforeBad = whole.out.substr(0, whole.out.find("\nP90000 ") + 1);
+
+    const StopCase cases[] = {
+        {"strict", {"--strict", "bad.txt"}, "",
+         "bad.txt:90000: coordinate outside the NTv2 grid\n", 1},
+        {"unreadable standard input", {"points.txt", "-"}, "folder",
+         "tolvex: cannot read (standard input): Is a directory\n", 1},
+        {"header without the column", {"--header", "-c", "R,H", "headed.txt", "other-header.txt"},
+         "", "tolvex: other-header.txt: the header has no column \"R\"\n", 2},
+        {"full disk", {"-o", "/dev/full", "points.txt"}, "",
+         "tolvex: cannot write the output: No space left on device\n", 1},
+    };
+    const std::string expectedOut[] = {beforeBad, whole.out, headed.out, ""};
+    for (const char *threads : {"1", "2", "5"}) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const StopCase &stop = cases[i];
+            SCOPED_TRACE(std::string(stop.name) + " on " + threads + " threads");
+            std::vector<std::string> arguments{"-f", "gk", "-t", "utm", "--threads", threads};
+            arguments.insert(arguments.end(), stop.arguments.begin(), stop.arguments.end());
+            const ProgramRun run = runTolvex(
+                {arguments, directory.file(""),
+                 stop.inputFile.empty() ? "/dev/null" : directory.file(stop.inputFile)});
+            EXPECT_TRUE(run.out == expectedOut[i])
+                << run.out.size() << " bytes out, " << expectedOut[i].size() << " expected";
+            EXPECT_EQ(run.err, stop.err);
+            EXPECT_EQ(run.status, stop.status);
+        }
+    }
 }
 
 }  // namespace
