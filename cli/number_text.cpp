@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tolvex::cli {
 
@@ -44,6 +45,52 @@ bool parseShortDecimal(const char *text, std::size_t length, char separator, dou
     return true;
 }
 
+constexpr uint64_t exactIntegerPowersOfTen[] = {
+    1ull,         10ull,         100ull,         1000ull,         10000ull,
+    100000ull,    1000000ull,    10000000ull,    100000000ull,    1000000000ull,
+    10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull};
+
+// "00" to "99", for writing two digits per division.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs digitPairs;
+
+// Writes the last `count` digits of `value`, leading zeros included, so
+// that they end before `end`; returns where they start.
+char *writeDigits(char *end, uint64_t value, int count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, digitPairs.text + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (count != 0) *--end = static_cast<char>('0' + value % 10);
+    return end;
+}
+
+// Writes all digits of `value`, at least one, so that they end before `end`.
+char *writeWhole(char *end, uint64_t value) {
+    while (value >= 100) {
+        end -= 2;
+        std::memcpy(end, digitPairs.text + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, digitPairs.text + 2 * value, 2);
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
 // Whether a fixed rendering of `value` with `decimals` digits can be read
 // off `value`·10^decimals: it is the integer nearest to the exact product
 // unless the computed product lies within its own rounding error of a half.
@@ -56,15 +103,18 @@ bool appendShortFixed(std::string &out, double value, int decimals, char separat
     const double fraction = scaled - whole;  // exact below 2^52
     const double error = scaled * 0x1p-51 + 0x1p-60;
     if (std::fabs(fraction - 0.5) <= error) return false;
-    uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    // Written backwards from the end of the buffer: digits, separator, sign.
+    const uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    // Written backwards from the end of the buffer: decimals, separator,
+    // whole digits, sign.  The two digit runs do not depend on each other,
+    // so the processor works on both at once.
+    const uint64_t scale = exactIntegerPowersOfTen[decimals];
     char buffer[40];
     char *first = buffer + sizeof buffer;
-    for (int written = 0; units != 0 || written <= decimals; ++written) {
-        if (written == decimals && decimals != 0) *--first = separator;
-        *--first = static_cast<char>('0' + units % 10);
-        units /= 10;
+    if (decimals != 0) {
+        first = writeDigits(first, units % scale, decimals);
+        *--first = separator;
     }
+    first = writeWhole(first, units / scale);
     if (std::signbit(value)) *--first = '-';
     out.append(first, buffer + sizeof buffer);
     return true;
