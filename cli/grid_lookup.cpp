@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "grid_lookup.h"
 
-#include "platform/io.h"
+#include "platform/file_exists.h"
 
 namespace tolvex::cli {
 
@@ -11,9 +11,9 @@ GridChoice chooseGrid(const std::optional<std::string> &option, const char *envi
     if (environment != nullptr && *environment != '\0') return {environment, true};
     if (!programDirectory.empty()) {
         const std::string beside = programDirectory + installedGridName;
-        if (fileExists(beside)) return {beside, false};
+        if (programs::fileExists(beside)) return {beside, false};
     }
-    if (fileExists(systemGridPath)) return {systemGridPath, false};
+    if (programs::fileExists(systemGridPath)) return {systemGridPath, false};
     return {};
 }
 

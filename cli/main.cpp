@@ -11,6 +11,7 @@
 #include "grid_lookup.h"
 #include "options.h"
 #include "platform/io.h"
+#include "platform/program_directory.h"
 #include "run.h"
 #include "texts.h"
 
@@ -38,7 +39,7 @@ bool loadGrid(const Options &options, std::shared_ptr<const Grid> &grid) {
         mappedReferenceSystem(options.conversion.target))
         return true;
     const GridChoice choice =
-        chooseGrid(options.gridPath, std::getenv("TOLVEX_GRID"), programDirectory());
+        chooseGrid(options.gridPath, std::getenv("TOLVEX_GRID"), programs::programDirectory());
     if (choice.path.empty()) {
         complain(std::string("no grid file found.\n") + gridAdvice);
         return false;

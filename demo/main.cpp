@@ -12,7 +12,7 @@ int main() {
         const auto terminal = tolvex::demo::TerminalSetup();
         // Leaving at a page prompt with Esc is the user's choice, not a
         // failure: both ends give status 0.
-        tolvex::demo::Walkthrough(*terminal, tolvex::demo::programDirectory());
+        tolvex::demo::Walkthrough(*terminal, tolvex::programs::programDirectory());
         return 0;
     } catch (const std::exception &error) {
         // The terminal object is gone by now: the message reaches a

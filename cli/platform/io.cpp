@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace tolvex::cli {
 
@@ -89,21 +87,5 @@ bool writeAll(int fd, std::string_view data) {
 std::string lastSystemError() { return std::strerror(errno); }
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
-
-std::string programDirectory() {
-    // The kernel's link to the executable, whatever the program was started
-    // as (a relative path, a symbolic link, a name on PATH).
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !executable.is_absolute()) return {};
-    std::string directory = executable.parent_path().string();
-    if (directory.empty() || directory.back() != '/') directory += '/';
-    return directory;
-}
-
-bool fileExists(const std::string &path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
-}
 
 }  // namespace tolvex::cli

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The operating system as the tool sees it: files by descriptor, the
-// terminal test, the program's own directory.  POSIX here; the rest of the
+// terminal test.  POSIX here; the rest of the
 // tool reads the same on any platform.
 #pragma once
 
@@ -36,11 +36,5 @@ bool writeAll(int fd, std::string_view data);
 std::string lastSystemError();
 
 bool isTerminal(int fd);
-
-// The directory of the running executable, ending with "/"; empty when the
-// system cannot tell.
-std::string programDirectory();
-
-bool fileExists(const std::string &path);
 
 }  // namespace tolvex::cli

@@ -72,7 +72,7 @@ WalkthroughEnd Walkthrough(Terminal &terminal, const std::string &programDirecto
     ProductBanner(terminal);
     printLines(terminal, texts::gridFile.in(cLang));
     const std::string cFile = programDirectory + gridFileName;
-    if (programDirectory.empty() || !fileExists(cFile)) {
+    if (programDirectory.empty() || !programs::fileExists(cFile)) {
         terminal.PrintLine({texts::gridFileMissing.in(cLang)});
     } else if (setntvbinaryfile(cFile.c_str())) {
         terminal.PrintLine({texts::gridFileInitialised.in(cLang)});

@@ -3,11 +3,11 @@
 
 #include <sys/stat.h>
 
-namespace tolvex::demo {
+namespace tolvex::programs {
 
 bool fileExists(const std::string &path) {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0;
 }
 
-}  // namespace tolvex::demo
+}  // namespace tolvex::programs

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-namespace tolvex::demo {
+namespace tolvex::programs {
 
 // The path is handed to the library as it is, so it is tested the way the
 // library opens it: 8-bit, in the ANSI code page.
@@ -11,4 +11,4 @@ bool fileExists(const std::string &path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-}  // namespace tolvex::demo
+}  // namespace tolvex::programs

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace tolvex::demo {
+namespace tolvex::programs {
 
 std::string programDirectory() {
     // The kernel's link to the executable, resolved, whatever the program
@@ -17,4 +17,4 @@ std::string programDirectory() {
     return directory;
 }
 
-}  // namespace tolvex::demo
+}  // namespace tolvex::programs

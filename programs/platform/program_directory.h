@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace tolvex::demo {
+namespace tolvex::programs {
 
 // The directory of the running executable, ending with its separator ("/",
 // or "\\" on Windows); empty when the system cannot tell.  The working
 // directory plays no part.
 std::string programDirectory();
 
-}  // namespace tolvex::demo
+}  // namespace tolvex::programs

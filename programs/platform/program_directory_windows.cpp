@@ -5,10 +5,10 @@
 
 #include <vector>
 
-namespace tolvex::demo {
+namespace tolvex::programs {
 
 // The directory comes back in the ANSI code page, the form in which the
-// walkthrough hands the grid's path to the library.  A path the code page
+// programs hand a grid's path to the library.  A path the code page
 // cannot spell, or one longer than any the system accepts, gives nothing.
 std::string programDirectory() {
     std::vector<char> name(MAX_PATH);
@@ -28,4 +28,4 @@ std::string programDirectory() {
     }
 }
 
-}  // namespace tolvex::demo
+}  // namespace tolvex::programs
