@@ -7,19 +7,17 @@
 // ratios hold on a noisy machine.
 #include <benchmark/benchmark.h>
 #include <proj.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
+#include "benchmark_main.h"
 #include "engine/grid.h"
-#include "padded_grid.h"
 #include "sample_points.h"
 #include "transform_paths.h"
 
@@ -192,22 +190,8 @@ void checkPathsAgree() {
 
 int main(int argc, char **argv) {
     using namespace tolvex::bench;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
-                                          ("tolvex-grid-bench-" + std::to_string(getpid()));
-    int status = 0;
-    try {
-        std::filesystem::create_directory(scratch);
-        paddedGrid = (scratch / "padded.gsb").string();
-        writePaddedGrid(beta2007Grid, paddedGrid);
+    return runBenchmarks(argc, argv, "grid_benchmark", [](const std::string &padded) {
+        paddedGrid = padded;
         checkPathsAgree();
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "grid_benchmark: %s\n", error.what());
-        status = 1;
-    }
-    benchmark::Shutdown();
-    std::filesystem::remove_all(scratch);
-    return status;
+    });
 }

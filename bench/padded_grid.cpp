@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "padded_grid.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace tolvex::bench {
@@ -111,6 +114,24 @@ void writePaddedGrid(const std::string &beta2007Path, const std::string &paddedP
     std::ofstream out(paddedPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(padded.data()), static_cast<std::streamsize>(padded.size()));
     if (!out.flush()) throw std::runtime_error("cannot write " + paddedPath);
+}
+
+PaddedGridCopy::PaddedGridCopy(const std::string &beta2007Path, const std::string &owner)
+    : directory_(std::filesystem::temp_directory_path() /
+                 (owner + "-" + std::to_string(getpid()))) {
+    std::filesystem::create_directory(directory_);
+    path_ = (directory_ / "padded.gsb").string();
+    try {
+        writePaddedGrid(beta2007Path, path_);
+    } catch (...) {
+        std::filesystem::remove_all(directory_);
+        throw;
+    }
+}
+
+PaddedGridCopy::~PaddedGridCopy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
 }
 
 }  // namespace tolvex::bench

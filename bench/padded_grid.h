@@ -2,6 +2,7 @@
 // A copy of the BeTA2007 grid that the library must serve from the file.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace tolvex::bench {
@@ -15,5 +16,21 @@ namespace tolvex::bench {
 // what it costs with the original file.  Throws std::runtime_error when the
 // original is missing or not the single-sub-grid file expected.
 void writePaddedGrid(const std::string &beta2007Path, const std::string &paddedPath);
+
+// The padded copy of the grid at `beta2007Path` in a scratch directory of
+// its own (named after `owner` and the process), removed with the object.
+class PaddedGridCopy {
+public:
+    PaddedGridCopy(const std::string &beta2007Path, const std::string &owner);
+    ~PaddedGridCopy();
+    PaddedGridCopy(const PaddedGridCopy &) = delete;
+    PaddedGridCopy &operator=(const PaddedGridCopy &) = delete;
+
+    const std::string &path() const { return path_; }
+
+private:
+    std::filesystem::path directory_;
+    std::string path_;
+};
 
 }  // namespace tolvex::bench

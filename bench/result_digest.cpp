@@ -8,12 +8,10 @@
 //
 //   result_digest
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -112,23 +110,17 @@ uint64_t digestWithGrid(void *library, const std::string &gridPath) {
 
 int main() {
     using namespace tolvex::bench;
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
-                                          ("tolvex-digest-" + std::to_string(getpid()));
-    int status = 0;
     try {
         void *library = dlopen(TOLVEX_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) throw std::runtime_error(std::string("cannot bind ") + dlerror());
-        std::filesystem::create_directory(scratch);
-        const std::string paddedGrid = (scratch / "padded.gsb").string();
-        writePaddedGrid(beta2007Grid, paddedGrid);
+        const PaddedGridCopy padded(beta2007Grid, "tolvex-digest");
         const uint64_t inMemory = digestWithGrid(library, beta2007Grid);
-        const uint64_t onFile = digestWithGrid(library, paddedGrid);
+        const uint64_t onFile = digestWithGrid(library, padded.path());
         std::printf("%016llx %016llx\n", static_cast<unsigned long long>(inMemory),
                     static_cast<unsigned long long>(onFile));
+        return 0;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "result_digest: %s\n", error.what());
-        status = 1;
+        return 1;
     }
-    std::filesystem::remove_all(scratch);
-    return status;
 }

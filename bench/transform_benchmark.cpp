@@ -4,16 +4,14 @@
 // of the library's other situations (grid on file, no shift, static use
 // off).  All run in one process, so their ratios hold on a noisy machine.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
-#include "padded_grid.h"
+#include "benchmark_main.h"
 #include "sample_points.h"
 #include "transform_paths.h"
 
@@ -147,25 +145,10 @@ void checkPathsAgree() {
 
 int main(int argc, char **argv) {
     using namespace tolvex::bench;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
-                                          ("tolvex-bench-" + std::to_string(getpid()));
-    int status = 0;
-    try {
-        std::filesystem::create_directory(scratch);
-        paddedGrid = (scratch / "padded.gsb").string();
-        writePaddedGrid(beta2007Grid, paddedGrid);
+    return runBenchmarks(argc, argv, "transform_benchmark", [](const std::string &padded) {
+        paddedGrid = padded;
         if (tolvex::Grid::load(beta2007Grid.c_str(), sharedGrid) != tolvex::ErrorCode::none)
             throw std::runtime_error("the engine cannot load " + beta2007Grid);
         checkPathsAgree();
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "transform_benchmark: %s\n", error.what());
-        status = 1;
-    }
-    benchmark::Shutdown();
-    sharedGrid.reset();
-    std::filesystem::remove_all(scratch);
-    return status;
+    });
 }
