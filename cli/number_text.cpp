@@ -19,27 +19,29 @@ constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 
 // scale are exact doubles, so one division rounds correctly and gives the
 // bits from_chars gives.  False leaves the text to from_chars.
 bool parseShortDecimal(const char *text, std::size_t length, char separator, double &value) {
-    std::size_t i = 0;
-    const bool negative = length > 0 && text[0] == '-';
-    if (negative) ++i;
+    const char *at = text;
+    const char *const end = text + length;
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    const char *const start = at;
+    // At most 19 digits cannot overflow; the value then tells how many of
+    // them are significant.
     uint64_t digits = 0;
-    int digitCount = 0, decimals = 0;
-    bool point = false, any = false;
-    for (; i < length; ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            if (digits != 0 || c != '0') ++digitCount;
-            if (digitCount > 15) return false;
-            digits = digits * 10 + static_cast<uint64_t>(c - '0');
-            if (point && ++decimals > 22) return false;
-            any = true;
-        } else if (c == separator && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    auto readDigits = [&] {
+        for (; at != end && static_cast<unsigned char>(*at - '0') < 10; ++at)
+            digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+    };
+    readDigits();
+    const std::size_t wholeDigits = static_cast<std::size_t>(at - start);
+    std::size_t decimals = 0;
+    if (at != end && *at == separator) {
+        const char *const fractionStart = ++at;
+        readDigits();
+        decimals = static_cast<std::size_t>(at - fractionStart);
     }
-    if (!any) return false;
+    if (at != end || wholeDigits + decimals == 0 || wholeDigits + decimals > 19 ||
+        decimals > 22 || digits >= 1000000000000000ull)
+        return false;
     const double magnitude = static_cast<double>(digits) / exactPowersOfTen[decimals];
     value = negative ? -magnitude : magnitude;
     return true;
