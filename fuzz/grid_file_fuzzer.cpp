@@ -20,7 +20,6 @@
 
 #include "engine/grid.h"
 #include "frame/library_state.h"
-#include "ntv2/grid_file.h"
 #include "support/ntv2_writer.h"
 #include "tolvex.h"
 
@@ -92,14 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     setntvbinaryfile(paths.fuzzed.c_str());
 
     shiftBothWays(10.1, 50.25);
-    const auto &held = libraryState.transformer().grid();
-    const GridFile *grid = held ? &held->file() : nullptr;
-    const uint32_t count = grid != nullptr ? grid->subGridCount() : 0;
+    const auto &grid = libraryState.transformer().grid();
+    const uint32_t count = grid ? grid->subGridCount() : 0;
     for (uint32_t k = 0; k < count && k < subGridsProbed; ++k) {
-        // Arc-seconds positive west to degrees east.
-        const SubGridHeader h = grid->subGridHeader(k);
-        const double east = h.eLong / -3600.0, west = h.wLong / -3600.0;
-        const double south = h.sLat / 3600.0, north = h.nLat / 3600.0;
+        const auto [west, east, south, north] = grid->subGridExtent(k);
         shiftBothWays(east, south);
         shiftBothWays(west, north);
         shiftBothWays(east / 2 + west / 2, south / 2 + north / 2);

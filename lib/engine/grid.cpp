@@ -34,4 +34,13 @@ ErrorCode Grid::shiftPoint(CoordPair &point, bool forward) const {
     return file_->shiftPoint(point, forward);
 }
 
+uint32_t Grid::subGridCount() const { return file_->subGridCount(); }
+
+// The file counts arc-seconds, longitudes positive west.
+Grid::Extent Grid::subGridExtent(uint32_t index) const {
+    const SubGridHeader header = file_->subGridHeader(index);
+    return {header.wLong / -3600.0, header.eLong / -3600.0, header.sLat / 3600.0,
+            header.nLat / 3600.0};
+}
+
 }  // namespace tolvex

@@ -4,6 +4,7 @@
 // threads without a lock.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "frame/error_code.h"
@@ -43,8 +44,13 @@ public:
     // untouched.  Safe to call from any number of threads at once.
     ErrorCode shiftPoint(CoordPair &point, bool forward) const;
 
-    // The underlying file tables (first form of the engine only).
-    GridFile &file() const { return *file_; }
+    // A sub-grid's bounds in decimal degrees, east and north positive.
+    struct Extent {
+        double west, east, south, north;
+    };
+    // The sub-grids, in the order of the file.  `index` below subGridCount().
+    uint32_t subGridCount() const;
+    Extent subGridExtent(uint32_t index) const;
 
 private:
     Grid() = default;

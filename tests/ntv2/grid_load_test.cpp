@@ -264,7 +264,7 @@ TEST_F(GridLoad, MoreThan65535SubGridsFailWith20) {
     Ntv2Grid grid;
     grid.subGrids.assign(65535, regularSubGrid(0.0, 0.0, 0.0, 0.0, 1.0, 1.0, scatteredShift));
     ASSERT_EQ(load(grid), 0);
-    EXPECT_EQ(frameGrid()->file().subGridCount(), 65535u);
+    EXPECT_EQ(frameGrid()->subGridCount(), 65535u);
     grid.subGrids.push_back(grid.subGrids.back());
     EXPECT_EQ(load(grid), 20);
 }
