@@ -121,6 +121,7 @@ int convert(const Options &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    useBinaryStandardStreams();
     try {
         Options options;
         const std::string error = parseOptions(argc, argv, options);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The operating system as the tool sees it: files by descriptor, the
-// terminal test.  POSIX here; the rest of the
-// tool reads the same on any platform.
+// The operating system as the tool sees it: files by descriptor and the
+// terminal test, in a POSIX and a Windows version; the rest of the tool
+// reads the same on any platform.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,10 @@ struct OpenedFile {
     uint64_t device = 0, inode = 0;
     std::string error;  // why it could not be opened, when fd is -1
 };
+
+// Makes standard input, output and error carry bytes unchanged; called
+// once, first.  Nothing to do on POSIX.
+void useBinaryStandardStreams();
 
 OpenedFile openForReading(const std::string &path);
 OpenedFile describe(int fd);

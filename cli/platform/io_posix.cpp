@@ -23,6 +23,8 @@ void fillStatus(OpenedFile &file) {
 
 }  // namespace
 
+void useBinaryStandardStreams() {}
+
 OpenedFile openForReading(const std::string &path) {
     OpenedFile file;
     file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
