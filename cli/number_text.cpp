@@ -47,12 +47,6 @@ bool parseShortDecimal(const char *text, std::size_t length, char separator, dou
     return true;
 }
 
-constexpr uint64_t exactIntegerPowersOfTen[] = {
-    1ull,         10ull,         100ull,         1000ull,         10000ull,
-    100000ull,    1000000ull,    10000000ull,    100000000ull,    1000000000ull,
-    10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
-    100000000000000ull, 1000000000000000ull};
-
 // "00" to "99", for writing two digits per division.
 struct DigitPairs {
     char text[200];
@@ -79,18 +73,11 @@ char *writeDigits(char *end, uint64_t value, int count) {
 
 // Writes all digits of `value`, at least one, so that they end before `end`.
 char *writeWhole(char *end, uint64_t value) {
-    while (value >= 100) {
+    for (; value >= 100; value /= 100) {
         end -= 2;
         std::memcpy(end, digitPairs.text + 2 * (value % 100), 2);
-        value /= 100;
     }
-    if (value >= 10) {
-        end -= 2;
-        std::memcpy(end, digitPairs.text + 2 * value, 2);
-    } else {
-        *--end = static_cast<char>('0' + value);
-    }
-    return end;
+    return writeDigits(end, value, value >= 10 ? 2 : 1);
 }
 
 // Whether a fixed rendering of `value` with `decimals` digits can be read
@@ -109,7 +96,7 @@ bool appendShortFixed(std::string &out, double value, int decimals, char separat
     // Written backwards from the end of the buffer: decimals, separator,
     // whole digits, sign.  The two digit runs do not depend on each other,
     // so the processor works on both at once.
-    const uint64_t scale = exactIntegerPowersOfTen[decimals];
+    const auto scale = static_cast<uint64_t>(exactPowersOfTen[decimals]);  // exact up to 10^15
     char buffer[40];
     char *first = buffer + sizeof buffer;
     if (decimals != 0) {
