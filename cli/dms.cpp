@@ -46,6 +46,7 @@ struct SplitAngle {
 // Rounds once, on the seconds, then splits; false when the value is too large
 // (or not finite) for whole-number arithmetic.
 bool splitAngle(double degrees, int secondDecimals, SplitAngle &angle) {
+    if (secondDecimals < 0 || secondDecimals > maxSecondDecimals) return false;
     double scale = 1.0;
     for (int i = 0; i < secondDecimals; ++i) scale *= 10.0;
     const double units = std::round(std::fabs(degrees) * 3600.0 * scale);
@@ -82,7 +83,9 @@ bool looksLikeDmsText(std::string_view text) {
                            c == ',' || c == 'e' || c == 'E';
         if (!plain) return true;
     }
-    return false;
+    // No number ends in its exponent's letter: 9.5E is nine and a half
+    // degrees east.
+    return !text.empty() && (text.back() == 'E' || text.back() == 'e');
 }
 
 AngleStatus parseDmsText(std::string_view text, bool decimalComma, double &degrees) {
@@ -141,12 +144,9 @@ AngleStatus unpackDms(double packed, double &degrees) {
     return AngleStatus::ok;
 }
 
-void appendDmsText(std::string &out, double degrees, int secondDecimals, bool decimalComma) {
+bool appendDmsText(std::string &out, double degrees, int secondDecimals, bool decimalComma) {
     SplitAngle angle;
-    if (!splitAngle(degrees, secondDecimals, angle)) {
-        out += '*';
-        return;
-    }
+    if (!splitAngle(degrees, secondDecimals, angle)) return false;
     if (angle.negative) out += '-';
     appendUnsigned(out, angle.degrees, 1);
     out += degreeSign;
@@ -155,14 +155,12 @@ void appendDmsText(std::string &out, double degrees, int secondDecimals, bool de
     appendUnsigned(out, angle.seconds, 2);
     appendFraction(out, angle, secondDecimals, decimalComma);
     out += '"';
+    return true;
 }
 
-void appendPackedDms(std::string &out, double degrees, int secondDecimals, bool decimalComma) {
+bool appendPackedDms(std::string &out, double degrees, int secondDecimals, bool decimalComma) {
     SplitAngle angle;
-    if (!splitAngle(degrees, secondDecimals, angle)) {
-        out += '*';
-        return;
-    }
+    if (!splitAngle(degrees, secondDecimals, angle)) return false;
     if (angle.negative) out += '-';
     if (angle.degrees != 0) {
         appendUnsigned(out, angle.degrees, 1);
@@ -175,6 +173,7 @@ void appendPackedDms(std::string &out, double degrees, int secondDecimals, bool 
         appendUnsigned(out, angle.seconds, 1);
     }
     appendFraction(out, angle, secondDecimals, decimalComma);
+    return true;
 }
 
 }  // namespace tolvex::cli

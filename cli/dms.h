@@ -24,10 +24,15 @@ AngleStatus parseDmsText(std::string_view text, bool decimalComma, double &degre
 // sign on the whole.  Whole minutes or seconds above 59 are refused.
 AngleStatus unpackDms(double packed, double &degrees);
 
-// Appends `degrees` as D°M'S.SS" (`secondDecimals` digits) or packed
-// (DMMSS.SS), rounded once on the seconds so that 59.9999 seconds never
-// print as 60.
-void appendDmsText(std::string &out, double degrees, int secondDecimals, bool decimalComma);
-void appendPackedDms(std::string &out, double degrees, int secondDecimals, bool decimalComma);
+// The most decimals of a second written: any angle up to 250 degrees then
+// fits the 64-bit integers it is split in.
+constexpr int maxSecondDecimals = 13;
+
+// Appends `degrees` as D°M'S.SS" (`secondDecimals` digits, at most
+// maxSecondDecimals) or packed (DMMSS.SS), rounded once on the seconds so
+// that 59.9999 seconds never print as 60.  False, with nothing appended,
+// for an angle that cannot be written so (not finite, or too large).
+bool appendDmsText(std::string &out, double degrees, int secondDecimals, bool decimalComma);
+bool appendPackedDms(std::string &out, double degrees, int secondDecimals, bool decimalComma);
 
 }  // namespace tolvex::cli

@@ -119,11 +119,19 @@ bool parseNumber(std::string_view text, bool decimalComma, double &value) {
     if (text.empty() || text.size() > 400) return false;
     if (parseShortDecimal(text.data(), text.size(), decimalComma ? ',' : '.', value)) return true;
     // from_chars accepts "inf", "nan" and friends; a coordinate never is one.
+    // An exponent may carry its own sign, as printf's %e writes it (3.5e+06).
     char copy[400];
     std::size_t length = 0;
+    char previous = 0;
     for (const char c : text) {
         const bool digit = c >= '0' && c <= '9';
         if (decimalComma ? c == '.' : c == ',') return false;
+        const bool afterExponent = previous == 'e' || previous == 'E';
+        previous = c;
+        if (c == '+') {
+            if (!afterExponent) return false;
+            continue;
+        }
         if (!digit && c != '-' && c != '.' && c != ',' && c != 'e' && c != 'E') return false;
         copy[length++] = c == ',' ? '.' : c;
     }
@@ -135,22 +143,20 @@ bool parseNumber(std::string_view text, bool decimalComma, double &value) {
     return true;
 }
 
-void appendFixed(std::string &out, double value, int decimals, bool decimalComma) {
-    if (appendShortFixed(out, value, decimals, decimalComma ? ',' : '.')) return;
+bool appendFixed(std::string &out, double value, int decimals, bool decimalComma) {
+    if (appendShortFixed(out, value, decimals, decimalComma ? ',' : '.')) return true;
     // Enough for any double in fixed notation with up to 17 decimals.
     char buffer[400];
     const auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc{}) {
-        out += '*';
-        return;
-    }
+    if (error != std::errc{}) return false;
     const std::size_t start = out.size();
     out.append(buffer, end);
     if (decimalComma) {
         for (std::size_t i = start; i < out.size(); ++i)
             if (out[i] == '.') out[i] = ',';
     }
+    return true;
 }
 
 }  // namespace tolvex::cli

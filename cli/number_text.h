@@ -8,13 +8,14 @@
 
 namespace tolvex::cli {
 
-// Parses all of `text` as a decimal number ("3544876.512", "-7", "+1e3";
-// with `decimalComma` "3544876,512" instead).  Infinity, NaN, hexadecimal
-// and thousands separators are refused.  Returns false and leaves `value`
+// Parses all of `text` as a decimal number ("3544876.512", "-7", "+1e3",
+// "3.5e+06"; with `decimalComma` "3544876,512" instead).  Infinity, NaN,
+// hexadecimal and thousands separators are refused.  Returns false and leaves `value`
 // alone when the text is not such a number.
 bool parseNumber(std::string_view text, bool decimalComma, double &value);
 
-// Appends `value` with exactly `decimals` digits after the separator.
-void appendFixed(std::string &out, double value, int decimals, bool decimalComma);
+// Appends `value` with exactly `decimals` digits (0 to 17) after the
+// separator.  False, with nothing appended, when it cannot be written.
+bool appendFixed(std::string &out, double value, int decimals, bool decimalComma);
 
 }  // namespace tolvex::cli

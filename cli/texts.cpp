@@ -49,6 +49,11 @@ std::string noCoordinatesText(MessageLanguage language) {
                             : "no two coordinate columns found";
 }
 
+std::string unwritableText(MessageLanguage language) {
+    return german(language) ? "das Ergebnis ist in dieser Form nicht darstellbar"
+                            : "the result cannot be written in this form";
+}
+
 std::string summaryText(MessageLanguage language, uint64_t failed, uint64_t points) {
     return german(language) ? number(failed) + " von " + number(points) +
                                   " Punkten nicht transformiert"

@@ -17,6 +17,9 @@ std::string minutesOrSecondsText(MessageLanguage language, std::size_t column);
 std::string missingColumnText(MessageLanguage language, std::size_t present, std::size_t xColumn,
                               std::size_t yColumn);
 std::string noCoordinatesText(MessageLanguage language);
+// A result that the output's form cannot hold (an angle beyond what DMS
+// can be written for).
+std::string unwritableText(MessageLanguage language);
 std::string summaryText(MessageLanguage language, uint64_t failed, uint64_t points);
 
 }  // namespace tolvex::cli

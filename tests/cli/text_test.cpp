@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "conversion.h"
 #include "dms.h"
+#include "engine/system_names.h"
 #include "fields.h"
 #include "number_text.h"
 
@@ -31,6 +33,10 @@ TEST(CliNumbers, ParseAcceptsOnlyPlainDecimals) {
         {"nan", false, false, 0},                  {"0x1p3", false, false, 0},
         {"", false, false, 0},                     {"12 ", false, false, 0},
         {"--1", false, false, 0},                  {"+-1", false, false, 0},
+        {"3.5e+06", false, true, 3.5e6},           {"+3,5E+6", true, true, 3.5e6},
+        {"1e-3", false, true, 0.001},              {"3.5e++06", false, false, 0},
+        {"3+5", false, false, 0},                  {"3.5+e6", false, false, 0},
+        {"3.5e6+", false, false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -108,11 +114,19 @@ TEST(CliDms, TextFormsReadTheSameAngle) {
         {"-9\xC2\xB0" "18'W", AngleStatus::malformed, 0},
         {"9\xC2\xB0" "18'x", AngleStatus::malformed, 0},
         {"abc", AngleStatus::malformed, 0},
+        // Decimal degrees with a hemisphere letter; E is not an exponent.
+        {"9.5E", AngleStatus::ok, 9.5},
+        {"9.5e", AngleStatus::ok, 9.5},
+        {"51.5N", AngleStatus::ok, 51.5},
+        {"9.5W", AngleStatus::ok, -9.5},
+        {"9.5EE", AngleStatus::malformed, 0},
     };
+    ConversionSettings geographic;
+    geographic.source = findSystem("etrs89")->system;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         double degrees = 0.0;
-        EXPECT_EQ(parseDmsText(c.text, false, degrees), c.status);
+        EXPECT_EQ(parseCoordinate(c.text, geographic, degrees), c.status);
         if (c.status == AngleStatus::ok) {
             EXPECT_NEAR(degrees, c.degrees, 1e-12);
         }
@@ -151,6 +165,21 @@ TEST(CliDms, OutputRoundsOnceSoSixtySecondsNeverShow) {
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(packed, c.packed);
     }
+}
+
+// An angle that DMS cannot be written for is refused, never written as
+// something else; the most decimals allowed hold any angle of the output.
+TEST(CliDms, OutputRefusesWhatItCannotWrite) {
+    for (const double degrees : {1e300, std::nan(""), 251.0}) {
+        std::string text, packed;
+        EXPECT_FALSE(appendDmsText(text, degrees, maxSecondDecimals, false)) << degrees;
+        EXPECT_FALSE(appendPackedDms(packed, degrees, maxSecondDecimals, false)) << degrees;
+        EXPECT_EQ(text + packed, "");
+    }
+    std::string text;
+    EXPECT_FALSE(appendDmsText(text, 9.5, maxSecondDecimals + 1, false));
+    EXPECT_TRUE(appendDmsText(text, -180.0, maxSecondDecimals, false));
+    EXPECT_EQ(text, "-180\xC2\xB0" "00'00.0000000000000\"");
 }
 
 TEST(CliFields, SeparatorsQuotesAndBlanks) {
