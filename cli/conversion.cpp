@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/system_names.h"
 #include "number_text.h"
@@ -29,22 +30,17 @@ ChunkConverter::ChunkConverter(const ConversionSettings &settings, std::shared_p
       targetGeographic_(isGeographic(settings.target)),
       transformer_(std::move(grid)) {}
 
-void ChunkConverter::appendValue(std::string &out, double value) const {
-    if (!targetGeographic_) {
-        appendFixed(out, value, settings_.metreDecimals, settings_.decimalComma);
-        return;
-    }
+bool ChunkConverter::appendValue(std::string &out, double value) const {
+    if (!targetGeographic_) return appendFixed(out, value, settings_.metreDecimals, settings_.decimalComma);
     switch (settings_.angleOutput) {
     case AngleOutput::decimal:
-        appendFixed(out, value, settings_.degreeDecimals, settings_.decimalComma);
-        break;
+        return appendFixed(out, value, settings_.degreeDecimals, settings_.decimalComma);
     case AngleOutput::dmsText:
-        appendDmsText(out, value, settings_.secondDecimals, settings_.decimalComma);
-        break;
+        return appendDmsText(out, value, settings_.secondDecimals, settings_.decimalComma);
     case AngleOutput::packed:
-        appendPackedDms(out, value, settings_.secondDecimals, settings_.decimalComma);
-        break;
+        return appendPackedDms(out, value, settings_.secondDecimals, settings_.decimalComma);
     }
+    return false;
 }
 
 void ChunkConverter::convert(std::string_view input, const Layout &layout, uint64_t firstLine,
@@ -56,6 +52,9 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
     xs_.clear();
     ys_.clear();
     const MessageLanguage language = settings_.language;
+    // Both coordinates from one field would write the line twice over.
+    if (layout.known && layout.xColumn == layout.yColumn)
+        throw std::logic_error("both coordinates in one column");
 
     // First pass: classify every line and read its coordinates.
     std::size_t begin = 0;
@@ -72,7 +71,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         LineRecord record{begin, end, {0, 0}, {0, 0}, LineKind::passThrough};
         if (lineNumber != layout.headerLine && !isBlankOrComment(line)) {
             ++result.points;
-            if (!layout.known) {
+            if (!layout.known || lineNumber < layout.firstLine) {
                 record.kind = LineKind::missingColumns;
                 result.diagnostics.push_back({lineNumber, noCoordinatesText(language)});
             } else {
@@ -145,8 +144,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         case LineKind::point:
         case LineKind::malformed: {
             const uint16_t status = record.kind == LineKind::point ? status_[point] : 0;
-            const bool transformed = record.kind == LineKind::point && status == 0;
-            failed = !transformed;
+            bool transformed = record.kind == LineKind::point && status == 0;
             if (record.kind == LineKind::point && status != 0) {
                 result.diagnostics.push_back({lineNumber, errorMessage(status, language)});
             }
@@ -160,13 +158,26 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 secondValue = xFirst ? ys_[point] : xs_[point];
             }
             if (record.kind == LineKind::point) ++point;
-            result.output.append(line.substr(0, first.begin));
-            if (transformed) appendValue(result.output, firstValue);
-            else result.output += '*';
-            result.output.append(line.substr(first.end, second.begin - first.end));
-            if (transformed) appendValue(result.output, secondValue);
-            else result.output += '*';
-            result.output.append(line.substr(second.end));
+            const std::string_view between = line.substr(first.end, second.begin - first.end);
+            if (transformed) {
+                result.output.append(line.substr(0, first.begin));
+                transformed = appendValue(result.output, firstValue);
+                result.output.append(between);
+                transformed = transformed && appendValue(result.output, secondValue);
+                result.output.append(line.substr(second.end));
+                if (!transformed) {
+                    result.output.resize(outputBefore);
+                    result.diagnostics.push_back({lineNumber, unwritableText(language)});
+                }
+            }
+            if (!transformed) {
+                result.output.append(line.substr(0, first.begin));
+                result.output += '*';
+                result.output.append(between);
+                result.output += '*';
+                result.output.append(line.substr(second.end));
+            }
+            failed = !transformed;
             break;
         }
         }

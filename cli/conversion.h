@@ -33,8 +33,12 @@ struct ConversionSettings {
 struct Layout {
     bool known = false;  // false until a data line showed two coordinate columns
     char delimiter = blankRuns;
-    std::size_t xColumn = 0, yColumn = 1;  // from 0
+    std::size_t xColumn = 0, yColumn = 1;  // from 0, never the same
     uint64_t headerLine = 0;               // the header's line number, 0 for none
+    // The line that showed the columns.  Lines before it had none, whether
+    // or not they share a chunk with it: so the output does not depend on
+    // where the chunks end.
+    uint64_t firstLine = 0;
 };
 
 // One coordinate value of the source side: a number in metres, or for a
@@ -74,7 +78,7 @@ private:
         LineKind kind;
     };
 
-    void appendValue(std::string &out, double value) const;
+    bool appendValue(std::string &out, double value) const;
 
     ConversionSettings settings_;
     bool targetGeographic_;

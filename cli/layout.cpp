@@ -6,9 +6,7 @@
 
 namespace tolvex::cli {
 
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
+bool sameColumnName(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
                return std::tolower(static_cast<unsigned char>(p)) ==
@@ -16,65 +14,79 @@ bool sameName(std::string_view a, std::string_view b) {
            });
 }
 
-}  // namespace
-
 LayoutDetector::LayoutDetector(const LayoutRequest &request, const ConversionSettings &settings,
                                std::shared_ptr<const Grid> grid)
-    : request_(request), settings_(settings), transformer_(std::move(grid)) {}
+    : request_(request), settings_(settings), transformer_(std::move(grid)) {
+    if (request_.delimiter != 0) delimiters_ = {request_.delimiter};
+    else if (settings_.decimalComma) delimiters_ = {';', '\t', blankRuns};
+    else delimiters_ = {';', '\t', ',', blankRuns};
+    reset();
+}
 
 void LayoutDetector::reset() {
     layout_ = Layout{};
-    header_.clear();
     headerSeen_ = false;
     error_.clear();
+    resolveColumns();
 }
 
-bool LayoutDetector::resolveColumns(char delimiter, std::size_t &x, std::size_t &y) {
-    std::size_t found[2];
-    for (int i = 0; i < 2; ++i) {
-        const ColumnName &column = request_.columns[i];
-        if (column.number != 0) {
-            found[i] = column.number - 1;
-            continue;
+// Resolves the requested columns under every separator once, from the
+// header when names need it: not again for each line that waits for them.
+void LayoutDetector::resolveColumns(std::string_view header) {
+    resolved_.clear();
+    if (request_.columns.empty()) return;
+    for (const char delimiter : delimiters_) {
+        Resolved resolved{delimiter, {false, false}, {0, 0}};
+        bool split = false;
+        for (int i = 0; i < 2; ++i) {
+            const ColumnName &column = request_.columns[i];
+            if (column.number != 0) {
+                resolved.found[i] = true;
+                resolved.column[i] = column.number - 1;
+                continue;
+            }
+            if (!split) splitFields(header, delimiter, fields_);
+            split = true;
+            const auto match = std::find_if(fields_.begin(), fields_.end(), [&](const Field &field) {
+                return sameColumnName(field.text(header), column.name);
+            });
+            resolved.found[i] = match != fields_.end();
+            resolved.column[i] = static_cast<std::size_t>(match - fields_.begin());
         }
-        splitFields(header_, delimiter, fields_);
-        const auto match = std::find_if(fields_.begin(), fields_.end(), [&](const Field &field) {
-            return sameName(field.text(header_), column.name);
-        });
-        if (match == fields_.end()) return false;
-        found[i] = static_cast<std::size_t>(match - fields_.begin());
+        resolved_.push_back(resolved);
     }
-    x = found[0];
-    y = found[1];
+}
+
+// With `fallback`, the first separator under which the columns exist is
+// taken even when they hold no numbers, so that the line's fault is named.
+bool LayoutDetector::tryResolved(const Resolved &resolved, std::string_view line, bool fallback) {
+    if (!resolved.usable()) return false;
+    const std::size_t x = resolved.column[0], y = resolved.column[1];
+    splitFields(line, resolved.delimiter, fields_, std::max(x, y) + 1);
+    if (fields_.size() <= std::max(x, y)) return false;
+    double value = 0.0;
+    const bool numeric =
+        parseCoordinate(fields_[x].text(line), settings_, value) != AngleStatus::malformed &&
+        parseCoordinate(fields_[y].text(line), settings_, value) != AngleStatus::malformed;
+    if (!numeric && !fallback) return false;
+    layout_.known = true;
+    layout_.delimiter = resolved.delimiter;
+    layout_.xColumn = x;
+    layout_.yColumn = y;
     return true;
 }
 
-// With `fallback`, the first delimiter under which the columns exist is
-// taken even when they hold no numbers, so that the line's fault is named.
-bool LayoutDetector::tryDelimiter(char delimiter, std::string_view line, bool fallback) {
-    double x = 0.0, y = 0.0;
-    if (!request_.columns.empty()) {
-        std::size_t xColumn = 0, yColumn = 0;
-        if (!resolveColumns(delimiter, xColumn, yColumn)) return false;
-        splitFields(line, delimiter, fields_);
-        if (fields_.size() <= std::max(xColumn, yColumn)) return false;
-        const bool numeric =
-            parseCoordinate(fields_[xColumn].text(line), settings_, x) != AngleStatus::malformed &&
-            parseCoordinate(fields_[yColumn].text(line), settings_, y) != AngleStatus::malformed;
-        if (!numeric && !fallback) return false;
-        layout_ = {true, delimiter, xColumn, yColumn, layout_.headerLine};
-        return true;
-    }
-    splitFields(line, delimiter, fields_);
+bool LayoutDetector::tryDelimiter(char delimiter, std::string_view line) {
+    splitFields(line, delimiter, fields_, detectionFields);
     std::vector<std::size_t> numeric;
     std::vector<double> values;
     // An angle with 60 minutes is a coordinate column all the same; its line
     // reports the fault.
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        x = 0.0;
-        if (parseCoordinate(fields_[i].text(line), settings_, x) != AngleStatus::malformed) {
+        double value = 0.0;
+        if (parseCoordinate(fields_[i].text(line), settings_, value) != AngleStatus::malformed) {
             numeric.push_back(i);
-            values.push_back(x);
+            values.push_back(value);
         }
     }
     if (numeric.size() < 2) return false;
@@ -90,7 +102,42 @@ bool LayoutDetector::tryDelimiter(char delimiter, std::string_view line, bool fa
             break;
         }
     }
-    layout_ = {true, delimiter, numeric[chosen], numeric[chosen + 1], layout_.headerLine};
+    layout_.known = true;
+    layout_.delimiter = delimiter;
+    layout_.xColumn = numeric[chosen];
+    layout_.yColumn = numeric[chosen + 1];
+    return true;
+}
+
+// When no separator gives the requested columns as two different ones,
+// nothing later can mend it: names the first column that the header
+// lacks under every separator, or the one column both name.
+bool LayoutDetector::explainUnresolved() {
+    if (request_.columns.empty() ||
+        std::any_of(resolved_.begin(), resolved_.end(),
+                    [](const Resolved &r) { return r.usable(); }))
+        return false;
+    auto shown = [&](int i) {
+        const ColumnName &column = request_.columns[i];
+        return column.number != 0 ? std::to_string(column.number) : "\"" + column.name + "\"";
+    };
+    for (int i = 0; i < 2; ++i) {
+        if (std::none_of(resolved_.begin(), resolved_.end(),
+                         [i](const Resolved &r) { return r.found[i]; })) {
+            error_ = "the header has no column " + shown(i);
+            return true;
+        }
+    }
+    for (const Resolved &resolved : resolved_) {
+        if (resolved.found[0] && resolved.found[1]) {
+            error_ = "the columns " + shown(0) + " and " + shown(1) + " are both column " +
+                     std::to_string(resolved.column[0] + 1) +
+                     "; easting and northing need two columns";
+            return true;
+        }
+    }
+    error_ = "the header has the columns " + shown(0) + " and " + shown(1) +
+             " under no one separator";
     return true;
 }
 
@@ -98,36 +145,22 @@ bool LayoutDetector::feed(std::string_view line, uint64_t lineNumber) {
     if (layout_.known || isBlankOrComment(line)) return true;
     if (request_.header && !headerSeen_) {
         headerSeen_ = true;
-        header_.assign(line);
         layout_.headerLine = lineNumber;
-        return true;
+        resolveColumns(line);
+        return !explainUnresolved();
     }
-    std::vector<char> delimiters;
-    if (request_.delimiter != 0) delimiters = {request_.delimiter};
-    else if (settings_.decimalComma) delimiters = {';', '\t', blankRuns};
-    else delimiters = {';', '\t', ',', blankRuns};
-    for (const bool fallback : {false, true}) {
-        if (fallback && request_.columns.empty()) break;
-        for (const char delimiter : delimiters)
-            if (tryDelimiter(delimiter, line, fallback)) return true;
-    }
-    // Column names the header lacks under every separator: nothing later
-    // can mend that.
-    if (!request_.columns.empty()) {
-        std::size_t x = 0, y = 0;
-        const bool anyResolves = std::any_of(delimiters.begin(), delimiters.end(), [&](char d) {
-            return resolveColumns(d, x, y);
-        });
-        if (!anyResolves) {
-            error_ = "the header has no column ";
-            for (const ColumnName &column : request_.columns) {
-                if (column.number != 0) continue;
-                error_ += "\"" + column.name + "\"";
-                break;
-            }
-            return false;
+    bool found = false;
+    if (request_.columns.empty()) {
+        for (const char delimiter : delimiters_)
+            if ((found = tryDelimiter(delimiter, line))) break;
+    } else {
+        for (const bool fallback : {false, true}) {
+            for (const Resolved &resolved : resolved_)
+                if ((found = tryResolved(resolved, line, fallback))) break;
+            if (found) break;
         }
     }
+    if (found) layout_.firstLine = lineNumber;
     return true;
 }
 

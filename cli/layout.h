@@ -17,6 +17,9 @@ struct ColumnName {
     std::string name;
 };
 
+// Header names match without regard to (ASCII) case.
+bool sameColumnName(std::string_view a, std::string_view b);
+
 struct LayoutRequest {
     char delimiter = 0;            // 0: detect
     bool header = false;           // the first line that is not blank or a comment is a header
@@ -24,9 +27,13 @@ struct LayoutRequest {
 };
 
 // Reads the first lines of one file, one at a time, until the layout is
-// known.  The layout then holds for the whole file.
+// known.  The layout then holds for the whole file.  Columns are looked for
+// among the first `detectionFields` fields of a line only, so that a line
+// of millions of fields costs no more than a short one.
 class LayoutDetector {
 public:
+    static constexpr std::size_t detectionFields = 100;
+
     LayoutDetector(const LayoutRequest &request, const ConversionSettings &settings,
                    std::shared_ptr<const Grid> grid);
 
@@ -34,8 +41,8 @@ public:
     void reset();
 
     // Looks at line `lineNumber` (without its line end).  Returns false when
-    // the layout can never be found (a column name that the header lacks);
-    // error() then says why.
+    // the layout can never be found (a column name that the header lacks,
+    // or both coordinates named in one column); error() then says why.
     bool feed(std::string_view line, uint64_t lineNumber);
 
     bool done() const { return layout_.known; }
@@ -43,14 +50,26 @@ public:
     const std::string &error() const { return error_; }
 
 private:
-    bool resolveColumns(char delimiter, std::size_t &x, std::size_t &y);
-    bool tryDelimiter(char delimiter, std::string_view line, bool fallback);
+    // The requested columns under one separator, from 0; found[i] false
+    // when the header lacks the name of column i.
+    struct Resolved {
+        char delimiter;
+        bool found[2];
+        std::size_t column[2];
+        bool usable() const { return found[0] && found[1] && column[0] != column[1]; }
+    };
+
+    void resolveColumns(std::string_view header = {});
+    bool tryResolved(const Resolved &resolved, std::string_view line, bool fallback);
+    bool tryDelimiter(char delimiter, std::string_view line);
+    bool explainUnresolved();
 
     LayoutRequest request_;
     ConversionSettings settings_;
     Transformer transformer_;
+    std::vector<char> delimiters_;  // tried in this order
     Layout layout_;
-    std::string header_;
+    std::vector<Resolved> resolved_;  // for each of delimiters_, once the header is known
     bool headerSeen_ = false;
     std::string error_;
     std::vector<Field> fields_;

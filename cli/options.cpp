@@ -51,8 +51,9 @@ bool parseColumns(const std::string &text, std::vector<ColumnName> &columns) {
         }
         columns.push_back(column);
     }
+    // Header names are matched without regard to case: x and X are one column.
     const ColumnName &x = columns[0], &y = columns[1];
-    return x.number != 0 ? x.number != y.number : x.name != y.name;
+    return x.number != y.number || !sameColumnName(x.name, y.name);
 }
 
 }  // namespace
@@ -202,6 +203,13 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
             options.gridPath = text;
         } else if (name == "--strict" && flag()) {
             options.strict = true;
+        } else if (name == "--chunk-bytes") {
+            // For tests of the output's independence of the chunk size;
+            // not shown in the help.
+            unsigned bytes = 0;
+            if (!takeValue(text) || !parseCount(text, 1, 1u << 20, bytes))
+                return "--chunk-bytes takes a number of bytes from 1 to 1048576";
+            options.chunkBytes = bytes;
         } else if (name == "-j" || name == "--threads") {
             if (!takeValue(text) || !parseCount(text, 1, 1024, options.threads))
                 return name + " takes a number of threads from 1 to 1024";
@@ -225,6 +233,12 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
     if (options.conversion.packedDms && options.conversion.angleOutput == AngleOutput::decimal)
         options.conversion.angleOutput = AngleOutput::packed;
     if (havePrecision) {
+        // Seconds with more decimals would need more than the 64-bit
+        // integers the angle is split in, and more than a double holds.
+        if (precision > maxSecondDecimals && isGeographic(options.conversion.target) &&
+            options.conversion.angleOutput != AngleOutput::decimal)
+            return "--dms and --packed take a precision from 0 to " +
+                   std::to_string(maxSecondDecimals) + " decimals of a second";
         const int decimals = static_cast<int>(precision);
         options.conversion.metreDecimals = options.conversion.degreeDecimals = decimals;
         options.conversion.secondDecimals = decimals;

@@ -19,6 +19,7 @@ struct Options {
     std::string outputPath;          // empty: standard output
     std::optional<std::string> gridPath;
     unsigned threads = 0;  // 0: all cores
+    std::size_t chunkBytes = 0;  // 0: the run's own choice; set by tests only
     bool strict = false;
     bool quiet = false;
 };
