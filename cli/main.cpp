@@ -55,49 +55,50 @@ bool loadGrid(const Options &options, std::shared_ptr<const Grid> &grid) {
 }
 
 int convert(const Options &options) {
+    // Every input is looked at first, none held open: a run over more files
+    // than the process may open at once converts them all, each opened in
+    // its turn.
     std::vector<InputFile> inputs;
-    std::vector<OpenedFile> opened;
+    std::vector<OpenedFile> facts;
     const std::vector<std::string> names =
         options.files.empty() ? std::vector<std::string>{"-"} : options.files;
     bool allFiles = true;
     int status = 0;
     for (const std::string &name : names) {
-        OpenedFile file = name == "-" ? describe(standardInput) : openForReading(name);
-        if (file.fd < 0) {
+        OpenedFile file;
+        if (name == "-") {
+            file = describe(standardInput);
+        } else if (!examine(name, file)) {
             complain("cannot open " + name + ": " + file.error);
             status = 1;
             continue;
         }
         allFiles = allFiles && file.regular;
-        inputs.push_back({name == "-" ? "(standard input)" : name, file.fd, file.regular, file.size});
-        opened.push_back(file);
+        inputs.push_back({name == "-" ? "(standard input)" : name, name == "-" ? "" : name,
+                          file.size});
+        facts.push_back(file);
     }
-    // The grid before the output file: a run that cannot start leaves an
+    if (status != 0) return status;
+    // An output that is also an input would be overwritten before it is
+    // read, or, appended to, be read again without end.
+    const bool toStandardOutput = options.outputPath.empty() || options.outputPath == "-";
+    const OpenedFile standardOutputFacts = describe(standardOutput);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (toStandardOutput && isSameFile(standardOutputFacts, facts[i])) {
+            complain("standard output is the input " + inputs[i].name +
+                     "; it would read its own output without end");
+            return usageError;
+        }
+        if (!toStandardOutput && facts[i].regular && isSameFile(options.outputPath, facts[i])) {
+            complain("the output " + options.outputPath + " is also an input; it would be "
+                     "overwritten before it is read");
+            return usageError;
+        }
+    }
+    // The grid before any output: a run that cannot start leaves an
     // existing output file as it was.
     std::shared_ptr<const Grid> grid;
-    if (status == 0 && !loadGrid(options, grid)) status = 1;
-    int outputFd = standardOutput;
-    if (status == 0 && !options.outputPath.empty()) {
-        for (const OpenedFile &file : opened) {
-            if (file.regular && isSameFile(options.outputPath, file)) {
-                complain("the output " + options.outputPath + " is also an input; it would be "
-                         "overwritten before it is read");
-                status = usageError;
-            }
-        }
-        if (status == 0) {
-            const OpenedFile output = openForWriting(options.outputPath);
-            if (output.fd < 0) {
-                complain("cannot write " + options.outputPath + ": " + output.error);
-                status = 1;
-            }
-            outputFd = output.fd;
-        }
-    }
-    if (status != 0) {
-        for (const OpenedFile &file : opened) closeFile(file.fd);
-        return status;
-    }
+    if (!loadGrid(options, grid)) return 1;
 
     RunSettings settings;
     settings.conversion = options.conversion;
@@ -106,9 +107,9 @@ int convert(const Options &options) {
                                             : std::max(1u, std::thread::hardware_concurrency());
     settings.strict = options.strict;
     settings.progress = !options.quiet && allFiles && isTerminal(standardError);
-    const RunResult result = runConversion(inputs, outputFd, settings, grid);
-    for (const OpenedFile &file : opened) closeFile(file.fd);
-    closeFile(outputFd);
+    settings.chunkBytes = options.chunkBytes;
+    const RunResult result = runConversion(
+        inputs, toStandardOutput ? std::string() : options.outputPath, settings, grid);
     if (result.status != 0) return result.status;
     if (result.failed != 0) {
         writeAll(standardError,
@@ -121,7 +122,7 @@ int convert(const Options &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    useBinaryStandardStreams();
+    prepareStandardStreams();
     try {
         Options options;
         const std::string error = parseOptions(argc, argv, options);

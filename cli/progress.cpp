@@ -15,8 +15,11 @@ void ProgressBar::update(uint64_t bytesDone, uint64_t pointsDone) {
     if (now - lastDrawn_ < std::chrono::milliseconds(200)) return;
     lastDrawn_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
+    // A file that grows while it is read would go past its size at the start.
     const double fraction =
-        totalBytes_ == 0 ? 1.0 : static_cast<double>(bytesDone) / static_cast<double>(totalBytes_);
+        totalBytes_ == 0 || bytesDone >= totalBytes_
+            ? 1.0
+            : static_cast<double>(bytesDone) / static_cast<double>(totalBytes_);
     constexpr int width = 24;
     char bar[width + 1];
     const int filled = static_cast<int>(fraction * width);

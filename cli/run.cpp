@@ -66,36 +66,42 @@ uint64_t countNewlines(std::string_view text) {
 class Pipeline {
 public:
     Pipeline(const std::vector<InputFile> &inputs, const RunSettings &settings,
-             std::shared_ptr<const Grid> grid, int outputFd)
-        : inputs_(inputs), settings_(settings), grid_(std::move(grid)), outputFd_(outputFd),
+             std::shared_ptr<const Grid> grid, const std::string &outputPath)
+        : inputs_(inputs), settings_(settings), grid_(std::move(grid)), outputPath_(outputPath),
           detector_(settings.layout, settings.conversion, grid_) {
         // A chunk in every thread's hands and as many waiting to be written.
         maxChunks_ = 2 * std::size_t{settings.threads} + 1;
-        chunkBytes_ = std::clamp(bytesInFlight / maxChunks_ / 2, smallestChunk, largestChunk);
+        chunkBytes_ = settings.chunkBytes != 0
+                          ? settings.chunkBytes
+                          : std::clamp(bytesInFlight / maxChunks_ / 2, smallestChunk, largestChunk);
     }
 
     RunResult run();
 
 private:
-    void work();
+    void work() noexcept;
+    void stopWith(const std::string &message);
     std::unique_ptr<Chunk> takeFreeChunk();
     void release(std::unique_ptr<Chunk> chunk);
     bool cut(Chunk &chunk);
+    void endFile();
     bool readMore(std::string &text, std::size_t want);
     bool detectLayout(Chunk &chunk);
     void handBack(std::unique_ptr<Chunk> chunk);
+    bool openOutput();
     bool write(const Chunk &chunk);
 
     const std::vector<InputFile> &inputs_;
     const RunSettings &settings_;
     std::shared_ptr<const Grid> grid_;
-    const int outputFd_;
+    const std::string &outputPath_;
     std::size_t chunkBytes_ = 0, maxChunks_ = 0;
 
     // The input, under inputMutex_.
     std::mutex inputMutex_;
     LayoutDetector detector_;
     std::size_t fileIndex_ = 0;
+    int inputFd_ = -1;
     bool fileStarted_ = false, fileAtEnd_ = false;
     std::string carry_;  // the start of a line that the last chunk did not end
     uint64_t nextLine_ = 1, nextSequence_ = 0;
@@ -110,8 +116,10 @@ private:
     uint64_t nextToWrite_ = 0;
     bool writing_ = false;   // a thread holds the writer's turn
     bool stopping_ = false;  // nothing more is written
+    std::string failure_;    // what stopped a thread, such as exhausted memory
 
     // The output side: touched only by the thread with the writer's turn.
+    int outputFd_ = -1;  // until the first lines are written
     RunResult result_;
     std::optional<ProgressBar> progress_;
     uint64_t bytesDone_ = 0;
@@ -144,13 +152,15 @@ void Pipeline::release(std::unique_ptr<Chunk> chunk) {
 bool Pipeline::readMore(std::string &text, std::size_t want) {
     const std::size_t old = text.size();
     text.resize(old + want);
-    const long got = readSome(inputs_[fileIndex_].fd, text.data() + old, want);
+    const long got = readSome(inputFd_, text.data() + old, want);
     text.resize(old + static_cast<std::size_t>(std::max(got, 0L)));
     if (got == 0) fileAtEnd_ = true;
     return got >= 0;
 }
 
-// Layouts are found in line order, before any of the file's lines is converted.
+// Layouts are found in line order, before any of the file's lines is
+// converted.  False when the layout can never be found: the chunk then ends
+// before the line that showed it.
 bool Pipeline::detectLayout(Chunk &chunk) {
     std::string_view rest = chunk.input;
     uint64_t lineNumber = chunk.firstLine;
@@ -159,25 +169,56 @@ bool Pipeline::detectLayout(Chunk &chunk) {
         const std::size_t length = newline == std::string_view::npos ? rest.size() : newline + 1;
         std::string_view line = withoutLineEnd(rest.substr(0, length));
         if (lineNumber == 1) line.remove_prefix(byteOrderMarkLength(line));
-        if (!detector_.feed(line, lineNumber)) return false;
+        if (!detector_.feed(line, lineNumber)) {
+            chunk.input.resize(chunk.input.size() - rest.size());
+            return false;
+        }
         rest.remove_prefix(length);
         ++lineNumber;
     }
     return true;
 }
 
+void Pipeline::endFile() {
+    closeFile(inputFd_);
+    inputFd_ = -1;
+    ++fileIndex_;
+    fileStarted_ = false;
+}
+
 // Fills `chunk` with the next whole lines of the input, or with the error
 // that ends the run; false when the input has nothing more.  Called with
 // inputMutex_ held.
 bool Pipeline::cut(Chunk &chunk) {
+    // The lines of the chunk before the stop are written as any others, so
+    // that what comes out does not depend on where the chunks end.
+    auto stopHere = [&](std::string message, int status) {
+        chunk.fatal = std::move(message);
+        chunk.fatalStatus = status;
+        inputDone_ = true;
+        ++nextSequence_;
+        return true;
+    };
     while (!inputDone_ && fileIndex_ < inputs_.size()) {
         const InputFile &file = inputs_[fileIndex_];
+        chunk.file = &file;
+        chunk.sequence = nextSequence_;
         if (!fileStarted_) {
             fileStarted_ = true;
             fileAtEnd_ = false;
             detector_.reset();
             carry_.clear();
             nextLine_ = 1;
+            if (file.path.empty()) {
+                inputFd_ = standardInput;
+            } else {
+                const OpenedFile opened = openForReading(file.path);
+                if (opened.fd < 0) {
+                    chunk.input.clear();
+                    return stopHere("cannot open " + file.name + ": " + opened.error, 1);
+                }
+                inputFd_ = opened.fd;
+            }
         }
         std::string &text = chunk.input;
         text.assign(carry_);
@@ -186,41 +227,42 @@ bool Pipeline::cut(Chunk &chunk) {
         while (readable && !fileAtEnd_ && text.size() < chunkBytes_)
             readable = readMore(text, chunkBytes_ - text.size());
         // A chunk ends after its last whole line; a line longer than a
-        // chunk makes the chunk longer.
+        // chunk makes the chunk longer, up to the longest line allowed.
         std::size_t end = afterLastNewline(text, 0);
-        while (readable && end == 0 && !fileAtEnd_) {
+        while (readable && end == 0 && !fileAtEnd_ && text.size() <= longestLine) {
             const std::size_t searched = text.size();
-            readable = readMore(text, std::max(searched, chunkBytes_));
+            readable = readMore(text, std::min(std::max(searched, chunkBytes_),
+                                               longestLine + 1 - searched));
             end = afterLastNewline(text, searched);
         }
-        chunk.file = &file;
-        chunk.sequence = nextSequence_;
+        chunk.firstLine = nextLine_;
         if (!readable) {
-            chunk.input.clear();
-            chunk.fatal = "cannot read " + file.name + ": " + lastSystemError();
-            chunk.fatalStatus = 1;
-            inputDone_ = true;
-            ++nextSequence_;
-            return true;
+            const std::string error = lastSystemError();
+            text.resize(afterLastNewline(text, 0));
+            if (!detectLayout(chunk)) return stopHere(file.name + ": " + detector_.error(), 2);
+            chunk.layout = detector_.layout();
+            return stopHere("cannot read " + file.name + ": " + error, 1);
+        }
+        if (end == 0 && text.size() > longestLine) {
+            text.clear();
+            return stopHere(file.name + ":" + std::to_string(nextLine_) + ": a line longer than " +
+                                std::to_string(longestLine >> 20) +
+                                " MiB; this is no file of coordinates",
+                            1);
         }
         if (fileAtEnd_) end = text.size();
         if (end == 0) {  // the file is done
-            ++fileIndex_;
-            fileStarted_ = false;
+            endFile();
             continue;
         }
         carry_.assign(text, end, std::string::npos);
         text.resize(end);
-        ++nextSequence_;
-        chunk.firstLine = nextLine_;
         nextLine_ += countNewlines(text);
         if (!detectLayout(chunk)) {
-            chunk.input.clear();
-            chunk.fatal = file.name + ": " + detector_.error();
-            chunk.fatalStatus = 2;
-            inputDone_ = true;
-            return true;
+            chunk.layout = detector_.layout();
+            return stopHere(file.name + ": " + detector_.error(), 2);
         }
+        ++nextSequence_;
         chunk.layout = detector_.layout();
         return true;
     }
@@ -228,24 +270,40 @@ bool Pipeline::cut(Chunk &chunk) {
     return false;
 }
 
-void Pipeline::work() {
-    ChunkConverter converter(settings_.conversion, grid_);
-    while (true) {
-        std::unique_ptr<Chunk> chunk = takeFreeChunk();
-        if (!chunk) return;
-        bool more = false;
-        {
-            std::lock_guard<std::mutex> lock(inputMutex_);
-            more = cut(*chunk);
-        }
-        if (!more) {
-            release(std::move(chunk));
-            return;
-        }
-        if (chunk->fatal.empty())
+// Every thread ends here, also on an exception such as exhausted memory:
+// the run stops with a message instead of the process aborting.
+void Pipeline::work() noexcept {
+    try {
+        ChunkConverter converter(settings_.conversion, grid_);
+        while (true) {
+            std::unique_ptr<Chunk> chunk = takeFreeChunk();
+            if (!chunk) return;
+            bool more = false;
+            {
+                std::lock_guard<std::mutex> lock(inputMutex_);
+                more = cut(*chunk);
+            }
+            if (!more) {
+                release(std::move(chunk));
+                return;
+            }
             converter.convert(chunk->input, chunk->layout, chunk->firstLine, chunk->result);
-        handBack(std::move(chunk));
+            handBack(std::move(chunk));
+        }
+    } catch (const std::bad_alloc &) {
+        stopWith("out of memory");
+    } catch (const std::exception &error) {
+        stopWith(error.what());
+    } catch (...) {
+        stopWith("unexpected error");
     }
+}
+
+void Pipeline::stopWith(const std::string &message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failure_.empty()) failure_ = message;
+    stopping_ = true;
+    chunkFreed_.notify_all();
 }
 
 void Pipeline::handBack(std::unique_ptr<Chunk> chunk) {
@@ -283,31 +341,53 @@ std::string diagnosticsText(const Chunk &chunk, std::size_t count) {
     return text;
 }
 
-// Writes one chunk's lines and messages; false when the run stops here.
-bool Pipeline::write(const Chunk &chunk) {
-    if (!chunk.fatal.empty()) {
+// Opens the output for the first lines written; false after a message.
+bool Pipeline::openOutput() {
+    if (outputFd_ >= 0) return true;
+    if (outputPath_.empty()) {
+        outputFd_ = standardOutput;
+        return true;
+    }
+    const OpenedFile output = openForWriting(outputPath_);
+    if (output.fd < 0) {
         if (progress_) progress_->clear();
-        writeAll(standardError, "tolvex: " + chunk.fatal + "\n");
-        result_.status = chunk.fatalStatus;
+        writeAll(settings_.messageFd, "tolvex: cannot write " + outputPath_ + ": " + output.error + "\n");
+        result_.status = 1;
         return false;
     }
+    outputFd_ = output.fd;
+    return true;
+}
+
+// Writes one chunk's lines and messages; false when the run stops here.
+bool Pipeline::write(const Chunk &chunk) {
     const ChunkResult &converted = chunk.result;
     const bool stopHere = settings_.strict && converted.failed != 0;
     const std::string_view output =
         stopHere ? std::string_view(converted.output).substr(0, converted.outputBeforeFailure)
                  : std::string_view(converted.output);
-    if (!writeAll(outputFd_, output)) {
+    // An output file is made only for the first byte, or at the end of a
+    // run that did not stop: a run that stops before writing anything
+    // leaves it as it was.
+    if (!output.empty() && !openOutput()) return false;
+    if (!output.empty() && !writeAll(outputFd_, output)) {
         if (progress_) progress_->clear();
-        writeAll(standardError, "tolvex: cannot write the output: " + lastSystemError() + "\n");
+        writeAll(settings_.messageFd, "tolvex: cannot write the output: " + lastSystemError() + "\n");
         result_.status = 1;
         return false;
     }
     if (!converted.diagnostics.empty()) {
         if (progress_) progress_->clear();
-        writeAll(standardError, diagnosticsText(chunk, stopHere ? 1 : converted.diagnostics.size()));
+        writeAll(settings_.messageFd, diagnosticsText(chunk, stopHere ? 1 : converted.diagnostics.size()));
     }
     if (stopHere) {
         result_.status = 1;
+        return false;
+    }
+    if (!chunk.fatal.empty()) {
+        if (progress_) progress_->clear();
+        writeAll(settings_.messageFd, "tolvex: " + chunk.fatal + "\n");
+        result_.status = chunk.fatalStatus;
         return false;
     }
     result_.points += converted.points;
@@ -321,21 +401,34 @@ RunResult Pipeline::run() {
     if (settings_.progress) {
         uint64_t total = 0;
         for (const InputFile &file : inputs_) total += file.size;
-        progress_.emplace(standardError, total);
+        progress_.emplace(settings_.messageFd, total);
     }
+    // Threads the system will not give (a limit on processes or address
+    // space) leave the work to those that started: slower, never aborted.
     std::vector<std::thread> others;
-    for (unsigned i = 1; i < settings_.threads; ++i) others.emplace_back([this] { work(); });
+    try {
+        for (unsigned i = 1; i < settings_.threads; ++i) others.emplace_back([this] { work(); });
+    } catch (const std::exception &) {
+    }
     work();
     for (std::thread &thread : others) thread.join();
+    closeFile(inputFd_);
     if (progress_) progress_->clear();
+    if (!failure_.empty()) {
+        writeAll(settings_.messageFd, "tolvex: " + failure_ + "\n");
+        result_.status = 1;
+    }
+    // An input without lines still makes its (empty) output.
+    if (result_.status == 0 && !openOutput()) result_.status = 1;
+    if (outputFd_ >= 0) closeFile(outputFd_);
     return result_;
 }
 
 }  // namespace
 
-RunResult runConversion(const std::vector<InputFile> &inputs, int outputFd,
+RunResult runConversion(const std::vector<InputFile> &inputs, const std::string &outputPath,
                         const RunSettings &settings, std::shared_ptr<const Grid> grid) {
-    Pipeline pipeline(inputs, settings, std::move(grid), outputFd);
+    Pipeline pipeline(inputs, settings, std::move(grid), outputPath);
     return pipeline.run();
 }
 

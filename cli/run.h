@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A whole conversion: the inputs read in chunks of whole lines, the chunks
 // converted by worker threads, the results written in input order.  Memory
-// stays bounded by the chunks in flight (and the longest line).
+// stays bounded by the chunks in flight and the longest line, which may not
+// exceed `longestLine`.  The output is the same byte for byte whatever the
+// number of threads and the size of the chunks.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +13,22 @@
 
 #include "conversion.h"
 #include "layout.h"
+#include "platform/io.h"
 
 namespace tolvex::cli {
 
+// An input, opened only when its turn comes: a run over more files than
+// the process may hold open converts them all.
 struct InputFile {
     std::string name;  // as shown in messages
-    int fd;
-    bool regular;
-    uint64_t size;
+    std::string path;  // empty: standard input
+    uint64_t size;     // for the progress bar; 0 when unknown
 };
+
+// No file of coordinates has lines this long: a longer one ends the run
+// with a message that names it, rather than filling the memory (input
+// without any newline, such as /dev/zero).
+constexpr std::size_t longestLine = 16u << 20;
 
 struct RunSettings {
     ConversionSettings conversion;
@@ -27,6 +36,10 @@ struct RunSettings {
     unsigned threads = 1;
     bool strict = false;    // stop at the first line that fails
     bool progress = false;  // draw a bar on standard error
+    // 0: chosen from the number of threads; at most 1 MiB, far below the
+    // longest line, so that a line is measured alone.
+    std::size_t chunkBytes = 0;
+    int messageFd = standardError;  // messages about lines and the run
 };
 
 struct RunResult {
@@ -34,7 +47,10 @@ struct RunResult {
     int status = 0;  // 0, or the exit status of a run that stopped early
 };
 
-RunResult runConversion(const std::vector<InputFile> &inputs, int outputFd,
+// Converts `inputs` into the file `outputPath` (empty: standard output).
+// The output file is created, or emptied, only when the first converted
+// lines are ready, so that a run that cannot start leaves it as it was.
+RunResult runConversion(const std::vector<InputFile> &inputs, const std::string &outputPath,
                         const RunSettings &settings, std::shared_ptr<const Grid> grid);
 
 }  // namespace tolvex::cli

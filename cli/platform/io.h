@@ -21,16 +21,24 @@ struct OpenedFile {
     std::string error;  // why it could not be opened, when fd is -1
 };
 
-// Makes standard input, output and error carry bytes unchanged; called
-// once, first.  Nothing to do on POSIX.
-void useBinaryStandardStreams();
+// Makes standard input, output and error carry bytes unchanged, and gives
+// any of them that the caller left closed to the null device, so that no
+// file the tool opens later takes its number (messages would go into the
+// output file); called once, first.
+void prepareStandardStreams();
 
+// What `path` names, found without opening it (so that the writer of a
+// FIFO is not disturbed): every field but `fd`, which stays -1.  False,
+// with `error` set, when it cannot be read.
+bool examine(const std::string &path, OpenedFile &file);
 OpenedFile openForReading(const std::string &path);
 OpenedFile describe(int fd);
 // Creates or truncates `path` for writing.
 OpenedFile openForWriting(const std::string &path);
 // Whether `path` names the same file as `file` (an existing file only).
 bool isSameFile(const std::string &path, const OpenedFile &file);
+// Whether two regular files are one.
+bool isSameFile(const OpenedFile &a, const OpenedFile &b);
 void closeFile(int fd);
 
 // Reads up to `size` bytes; 0 at the end, -1 on error (errno kept).

@@ -12,18 +12,46 @@ namespace tolvex::cli {
 
 namespace {
 
-void fillStatus(OpenedFile &file) {
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0) return;
+void fillStatus(OpenedFile &file, const struct stat &status) {
     file.regular = S_ISREG(status.st_mode);
     file.size = file.regular ? static_cast<uint64_t>(status.st_size) : 0;
     file.device = status.st_dev;
     file.inode = status.st_ino;
 }
 
+void fillStatus(OpenedFile &file) {
+    struct stat status {};
+    if (::fstat(file.fd, &status) == 0) fillStatus(file, status);
+}
+
 }  // namespace
 
-void useBinaryStandardStreams() {}
+void prepareStandardStreams() {
+    // Opened in order, each takes the lowest free number: the one closed.
+    for (int fd = standardInput; fd <= standardError; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (::open("/dev/null", fd == standardInput ? O_RDONLY : O_WRONLY) != fd) break;
+    }
+}
+
+bool examine(const std::string &path, OpenedFile &file) {
+    file = OpenedFile{};
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        file.error = lastSystemError();
+        return false;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        file.error = std::strerror(EISDIR);
+        return false;
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        file.error = lastSystemError();
+        return false;
+    }
+    fillStatus(file, status);
+    return true;
+}
 
 OpenedFile openForReading(const std::string &path) {
     OpenedFile file;
@@ -61,6 +89,10 @@ bool isSameFile(const std::string &path, const OpenedFile &file) {
     if (::stat(path.c_str(), &status) != 0) return false;
     return static_cast<uint64_t>(status.st_dev) == file.device &&
            static_cast<uint64_t>(status.st_ino) == file.inode;
+}
+
+bool isSameFile(const OpenedFile &a, const OpenedFile &b) {
+    return a.regular && b.regular && a.device == b.device && a.inode == b.inode;
 }
 
 void closeFile(int fd) {

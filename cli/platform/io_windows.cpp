@@ -40,11 +40,40 @@ void fillStatus(OpenedFile &file) {
 
 }  // namespace
 
-void useBinaryStandardStreams() {
+void prepareStandardStreams() {
     // Text mode would write "\r\n" for "\n" and end reading at Ctrl-Z.
     _setmode(standardInput, _O_BINARY);
     _setmode(standardOutput, _O_BINARY);
     _setmode(standardError, _O_BINARY);
+}
+
+bool examine(const std::string &path, OpenedFile &file) {
+    file = OpenedFile{};
+    struct _stat64 status {};
+    if (_stat64(path.c_str(), &status) != 0) {
+        file.error = lastSystemError();
+        return false;
+    }
+    if ((status.st_mode & _S_IFMT) == _S_IFDIR) {
+        file.error = std::strerror(EISDIR);
+        return false;
+    }
+    if (_access(path.c_str(), 4) != 0) {
+        file.error = lastSystemError();
+        return false;
+    }
+    file.regular = (status.st_mode & _S_IFMT) == _S_IFREG;
+    file.size = file.regular ? static_cast<uint64_t>(status.st_size) : 0;
+    if (file.regular) {
+        const HANDLE handle = CreateFileA(path.c_str(), 0,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            fileIdentity(handle, file.device, file.inode);
+            CloseHandle(handle);
+        }
+    }
+    return true;
 }
 
 OpenedFile openForReading(const std::string &path) {
@@ -82,6 +111,11 @@ bool isSameFile(const std::string &path, const OpenedFile &file) {
     const bool known = fileIdentity(handle, device, index);
     CloseHandle(handle);
     return known && device == file.device && index == file.inode;
+}
+
+bool isSameFile(const OpenedFile &a, const OpenedFile &b) {
+    return a.regular && b.regular && (a.device != 0 || a.inode != 0) && a.device == b.device &&
+           a.inode == b.inode;
 }
 
 void closeFile(int fd) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ void writeFileBytes(const std::string &path, const std::string &bytes) {
 }
 
 ProgramRun runTolvex(const ProgramCall &call) { return runOurProgram(TOLVEX_PROGRAM, call); }
+
+bool launcherTakesAddressSpace() { return std::string(TOLVEX_TEST_LAUNCHER).find("qemu") != std::string::npos; }
 
 ProgramRun runOurProgram(const std::string &program, const ProgramCall &call) {
     const std::string launcher = TOLVEX_TEST_LAUNCHER;
@@ -57,12 +60,25 @@ ProgramRun runProgram(const std::string &program, const ProgramCall &call) {
     if (child == 0) {
         if (chdir(call.workingDirectory.c_str()) != 0) _exit(126);
         const int in = open(call.inputFile.c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = call.appendOutputTo.empty()
+                            ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                            : open(call.appendOutputTo.c_str(), O_WRONLY | O_APPEND);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        for (const int fd : {in, out, err})
+            if (fd > 2) close(fd);
+        if (call.closeStandardError) close(2);
+        if (call.addressSpaceBytes != 0) {
+            const rlimit limit{call.addressSpaceBytes, call.addressSpaceBytes};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
+        if (call.openFiles != 0) {
+            const rlimit limit{call.openFiles, call.openFiles};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

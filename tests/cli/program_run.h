@@ -4,6 +4,7 @@
 // unless a test sets it; standard output and error captured as bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,15 @@ struct ProgramCall {
     std::string workingDirectory;
     std::string inputFile = "/dev/null";
     std::vector<std::string> environment;  // extra NAME=VALUE entries
+    // Standard output appended to this file (as the shell's >>) instead of
+    // captured; `out` is then empty.
+    std::string appendOutputTo;
+    bool closeStandardError = false;  // started with descriptor 2 closed
+    // Limits of the started program: 0 for none.  Under a launcher the
+    // address-space limit would fall on the launcher itself (see
+    // launcherTakesAddressSpace()).
+    uint64_t addressSpaceBytes = 0;
+    unsigned openFiles = 0;
 };
 
 // Runs `program` (an absolute path) as it is, a host program such as cs2cs.
@@ -34,6 +44,9 @@ ProgramRun runProgram(const std::string &program, const ProgramCall &call);
 ProgramRun runOurProgram(const std::string &program, const ProgramCall &call);
 // The built tolvex.
 ProgramRun runTolvex(const ProgramCall &call);
+// Whether our programs run under a launcher (qemu-i386), which reserves the
+// guest's whole address space for itself and ignores the guest's limits.
+bool launcherTakesAddressSpace();
 
 // The whole content of a file ("" when it cannot be read).
 std::string readFileBytes(const std::string &path);

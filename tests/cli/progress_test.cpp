@@ -47,5 +47,21 @@ TEST(CliProgress, DrawsPointsRateAndTimeLeftThenClears) {
     close(ends[1]);
 }
 
+// A file that grows while it is read goes past the size it had at the
+// start: the bar stays full and the time left at zero.
+TEST(CliProgress, InputThatGrowsShowsAFullBar) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    ProgressBar bar(ends[1], 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    bar.update(1650, 99);
+    const std::string drawn = drain(ends[0]);
+    EXPECT_EQ(drawn.rfind("\r[" + std::string(24, '#') + "] 100%  99 points  ", 0), 0u) << drawn;
+    EXPECT_NE(drawn.find(" 0:00:00 left"), std::string::npos) << drawn;
+    close(ends[0]);
+    close(ends[1]);
+}
+
 }  // namespace
 }  // namespace tolvex::cli

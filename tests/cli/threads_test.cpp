@@ -114,6 +114,47 @@ std::string pointLines(int count, const char *header = nullptr) {
     return text;
 }
 
+// Files whose columns are found only after many lines: every line before
+// the one that shows them must come out the same whether or not it shares
+// a chunk with that line, so the output is one on any number of threads
+// and any chunk size.
+TEST(CliThreads, OutputIndependentOfThreadsAndChunkSize) {
+    ScratchDirectory directory;
+    std::string late;
+    for (int i = 0; i < 3000; ++i) add(late, i % 7 == 0 ? "# note\n" : "abc;def\n");
+    add(late, pointLines(3000));
+    writeFileBytes(directory.file("late.txt"), late);
+    std::string headed = "Nr;R;H\n";
+    for (int i = 0; i < 2000; ++i) add(headed, "short\n");
+    for (int i = 0; i < 2000; ++i) add(headed, std::to_string(i), ";3544876.5;5712345.2\n");
+    writeFileBytes(directory.file("headed.txt"), headed);
+
+    // The last run stops at the second file, whose first line after its
+    // comments has no column R: the comments before it come out all the same.
+    const std::pair<std::vector<std::string>, int> runs[] = {
+        {{"-f", "gk", "-t", "utm", "late.txt"}, 1},
+        {{"-f", "gk", "-t", "utm", "--header", "-c", "R,H", "headed.txt"}, 1},
+        {{"-f", "gk", "-t", "utm", "--header", "-c", "R,H", "headed.txt", "late.txt"}, 2},
+    };
+    for (const auto &[arguments, status] : runs) {
+        const ProgramRun reference = runTolvex({arguments, directory.file("")});
+        EXPECT_EQ(reference.status, status);
+        for (const char *threads : {"1", "2", "5", "63", "64"}) {
+            for (const char *chunk : {"", "1", "100", "4096", "65536"}) {
+                SCOPED_TRACE(arguments.back() + " on " + threads + " threads, chunks of " +
+                             (*chunk ? chunk : "default size"));
+                std::vector<std::string> call = arguments;
+                call.insert(call.begin(), {"--threads", threads});
+                if (*chunk) call.insert(call.begin(), {"--chunk-bytes", chunk});
+                const ProgramRun run = runTolvex({call, directory.file("")});
+                EXPECT_TRUE(run.out == reference.out) << run.out.size() << " bytes out";
+                EXPECT_EQ(run.err, reference.err);
+                EXPECT_EQ(run.status, reference.status);
+            }
+        }
+    }
+}
+
 struct StopCase {
     const char *name;
     std::vector<std::string> arguments;  // after -f gk -t utm --threads N
