@@ -131,8 +131,7 @@ TEST(CliLimits, LinesWithoutEndStopTheRunAtTheirLine) {
 // threads that started do the work, and exhausted memory in any thread is
 // a message, never an abort.
 TEST(CliLimits, RefusedThreadsAndMemoryNeverAbort) {
-    if (launcherTakesAddressSpace())
-        GTEST_SKIP() << "address-space limits cannot reach a program run under qemu-i386";
+    if (const char *why = whyAddressSpaceLimitsCannotApply()) GTEST_SKIP() << why;
     ScratchDirectory directory;
     writeFileBytes(directory.file("in.txt"), pointLine);
     ProgramCall manyThreads{{"-f", "gk3", "-t", "utm32", "-j", "40", "in.txt"}, directory.file("")};
@@ -155,6 +154,29 @@ TEST(CliLimits, RefusedThreadsAndMemoryNeverAbort) {
                                    "file of coordinates\n")
             << limited.err;
     }
+}
+
+// Memory is bounded by the chunks in flight, not by the file: 50 MB of
+// points convert on two threads in a 64 MiB address space.
+TEST(CliLimits, MemoryDoesNotGrowWithTheFile) {
+    if (const char *why = whyAddressSpaceLimitsCannotApply()) GTEST_SKIP() << why;
+    ScratchDirectory directory;
+    std::string text;
+    for (int i = 0; i < 1500000; ++i) {
+        // Appended piece by piece: GCC 12 warns falsely about chains of +.
+        text.append("P").append(std::to_string(i)).append(" 35");
+        text.append(std::to_string(10000 + i % 90000)).append(".123 57");
+        text.append(std::to_string(10000 + i % 89989)).append(".456 x\n");
+    }
+    writeFileBytes(directory.file("big.txt"), text);
+    ProgramCall call{{"-f", "gk", "-t", "utm", "-j", "2", "-o", "out.txt", "big.txt"},
+                     directory.file("")};
+    call.addressSpaceBytes = 64u << 20;
+    const ProgramRun run = runTolvex(call);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    // A longer easting (its zone) and a fourth decimal in each number.
+    EXPECT_EQ(std::filesystem::file_size(directory.file("out.txt")), text.size() + 3 * 1500000u);
 }
 
 // Columns are looked for among the first hundred fields of a line: a line

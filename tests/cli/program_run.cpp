@@ -27,7 +27,15 @@ void writeFileBytes(const std::string &path, const std::string &bytes) {
 
 ProgramRun runTolvex(const ProgramCall &call) { return runOurProgram(TOLVEX_PROGRAM, call); }
 
-bool launcherTakesAddressSpace() { return std::string(TOLVEX_TEST_LAUNCHER).find("qemu") != std::string::npos; }
+const char *whyAddressSpaceLimitsCannotApply() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return "a sanitizer's shadow memory does not fit an address-space limit";
+#else
+    if (std::string(TOLVEX_TEST_LAUNCHER).find("qemu") != std::string::npos)
+        return "address-space limits cannot reach a program run under qemu-i386";
+    return nullptr;
+#endif
+}
 
 ProgramRun runOurProgram(const std::string &program, const ProgramCall &call) {
     const std::string launcher = TOLVEX_TEST_LAUNCHER;

@@ -44,9 +44,11 @@ ProgramRun runProgram(const std::string &program, const ProgramCall &call);
 ProgramRun runOurProgram(const std::string &program, const ProgramCall &call);
 // The built tolvex.
 ProgramRun runTolvex(const ProgramCall &call);
-// Whether our programs run under a launcher (qemu-i386), which reserves the
-// guest's whole address space for itself and ignores the guest's limits.
-bool launcherTakesAddressSpace();
+// Why an address-space limit cannot reach our programs in this build, or
+// null when it can: a launcher (qemu-i386) reserves the guest's whole
+// address space for itself and ignores the guest's limits, and a sanitizer's
+// shadow memory needs terabytes of it.
+const char *whyAddressSpaceLimitsCannotApply();
 
 // The whole content of a file ("" when it cannot be read).
 std::string readFileBytes(const std::string &path);
