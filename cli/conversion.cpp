@@ -12,12 +12,13 @@
 namespace tolvex::cli {
 
 AngleStatus parseCoordinate(std::string_view text, const ConversionSettings &settings,
-                            double &value) {
+                            double &value, char *hemisphere) {
+    if (hemisphere) *hemisphere = 0;
     if (!isGeographic(settings.source)) {
         return parseNumber(text, settings.decimalComma, value) ? AngleStatus::ok
                                                                : AngleStatus::malformed;
     }
-    if (looksLikeDmsText(text)) return parseDmsText(text, settings.decimalComma, value);
+    if (looksLikeDmsText(text)) return parseDmsText(text, settings.decimalComma, value, hemisphere);
     double number = 0.0;
     if (!parseNumber(text, settings.decimalComma, number)) return AngleStatus::malformed;
     if (settings.packedDms) return unpackDms(number, value);
@@ -30,13 +31,15 @@ ChunkConverter::ChunkConverter(const ConversionSettings &settings, std::shared_p
       targetGeographic_(isGeographic(settings.target)),
       transformer_(std::move(grid)) {}
 
-bool ChunkConverter::appendValue(std::string &out, double value) const {
+// Hemisphere letters of the input stay with DMS text, the form that has them.
+bool ChunkConverter::appendValue(std::string &out, double value, char hemisphere) const {
     if (!targetGeographic_) return appendFixed(out, value, settings_.metreDecimals, settings_.decimalComma);
     switch (settings_.angleOutput) {
     case AngleOutput::decimal:
         return appendFixed(out, value, settings_.degreeDecimals, settings_.decimalComma);
     case AngleOutput::dmsText:
-        return appendDmsText(out, value, settings_.secondDecimals, settings_.decimalComma);
+        return appendDmsText(out, value, settings_.secondDecimals, settings_.decimalComma,
+                             hemisphere);
     case AngleOutput::packed:
         return appendPackedDms(out, value, settings_.secondDecimals, settings_.decimalComma);
     }
@@ -68,7 +71,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         // in the whole line, which is written with its mark.
         const std::size_t mark = lineNumber == 1 ? byteOrderMarkLength(line) : 0;
         line.remove_prefix(mark);
-        LineRecord record{begin, end, {0, 0}, {0, 0}, LineKind::passThrough};
+        LineRecord record{begin, end, {0, 0}, {0, 0}, LineKind::passThrough, 0, 0};
         if (lineNumber != layout.headerLine && !isBlankOrComment(line)) {
             ++result.points;
             if (!layout.known || lineNumber < layout.firstLine) {
@@ -86,8 +89,10 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                     record.x = fields_[layout.xColumn];
                     record.y = fields_[layout.yColumn];
                     double x = 0.0, y = 0.0;
-                    const AngleStatus xStatus = parseCoordinate(record.x.text(line), settings_, x);
-                    const AngleStatus yStatus = parseCoordinate(record.y.text(line), settings_, y);
+                    const AngleStatus xStatus =
+                        parseCoordinate(record.x.text(line), settings_, x, &record.xHemisphere);
+                    const AngleStatus yStatus =
+                        parseCoordinate(record.y.text(line), settings_, y, &record.yHemisphere);
                     if (xStatus == AngleStatus::ok && yStatus == AngleStatus::ok) {
                         record.kind = LineKind::point;
                         xs_.push_back(x);
@@ -146,7 +151,10 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
             const uint16_t status = record.kind == LineKind::point ? status_[point] : 0;
             bool transformed = record.kind == LineKind::point && status == 0;
             if (record.kind == LineKind::point && status != 0) {
-                result.diagnostics.push_back({lineNumber, errorMessage(status, language)});
+                std::string reason = errorMessage(status, language);
+                if (layout.swappedConverts && lineNumber == layout.firstLine)
+                    reason += swappedColumnsText(language, layout.yColumn + 1, layout.xColumn + 1);
+                result.diagnostics.push_back({lineNumber, std::move(reason)});
             }
             // The two fields in the order they stand in the line.
             const bool xFirst = record.x.begin <= record.y.begin;
@@ -157,13 +165,15 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 firstValue = xFirst ? xs_[point] : ys_[point];
                 secondValue = xFirst ? ys_[point] : xs_[point];
             }
+            const char firstLetter = xFirst ? record.xHemisphere : record.yHemisphere;
+            const char secondLetter = xFirst ? record.yHemisphere : record.xHemisphere;
             if (record.kind == LineKind::point) ++point;
             const std::string_view between = line.substr(first.end, second.begin - first.end);
             if (transformed) {
                 result.output.append(line.substr(0, first.begin));
-                transformed = appendValue(result.output, firstValue);
+                transformed = appendValue(result.output, firstValue, firstLetter);
                 result.output.append(between);
-                transformed = transformed && appendValue(result.output, secondValue);
+                transformed = transformed && appendValue(result.output, secondValue, secondLetter);
                 result.output.append(line.substr(second.end));
                 if (!transformed) {
                     result.output.resize(outputBefore);

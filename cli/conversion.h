@@ -39,12 +39,18 @@ struct Layout {
     // or not they share a chunk with it: so the output does not depend on
     // where the chunks end.
     uint64_t firstLine = 0;
+    // Whether that line's point fails as it stands and converts with the
+    // two columns swapped (a file with northing first): its message then
+    // names the option that swaps them.
+    bool swappedConverts = false;
 };
 
 // One coordinate value of the source side: a number in metres, or for a
 // geographic source decimal degrees, DMS text or (packedDms) a packed number.
+// `hemisphere`, when given, receives the hemisphere letter the text carried,
+// or 0.
 AngleStatus parseCoordinate(std::string_view text, const ConversionSettings &settings,
-                            double &value);
+                            double &value, char *hemisphere = nullptr);
 
 struct Diagnostic {
     uint64_t line;
@@ -76,9 +82,10 @@ private:
         std::size_t begin, end;  // the whole line with its end, in the chunk
         Field x, y;              // line-relative, for points and malformed lines
         LineKind kind;
+        char xHemisphere, yHemisphere;  // the letters the input had, or 0
     };
 
-    bool appendValue(std::string &out, double value) const;
+    bool appendValue(std::string &out, double value, char hemisphere) const;
 
     ConversionSettings settings_;
     bool targetGeographic_;

@@ -68,6 +68,17 @@ void appendUnsigned(std::string &out, uint64_t value, int width) {
     out += digits;
 }
 
+// The letter for the side an angle is on, on the axis and in the case of
+// the letter its input had: N/S for latitudes, E (or O)/W for longitudes.
+char sideLetter(char inputLetter, bool negative) {
+    const bool lower = inputLetter >= 'a' && inputLetter <= 'z';
+    const char upper = lower ? static_cast<char>(inputLetter - 'a' + 'A') : inputLetter;
+    char side;
+    if (upper == 'N' || upper == 'S') side = negative ? 'S' : 'N';
+    else side = negative ? 'W' : (upper == 'O' ? 'O' : 'E');
+    return lower ? static_cast<char>(side - 'A' + 'a') : side;
+}
+
 void appendFraction(std::string &out, const SplitAngle &angle, int secondDecimals,
                     bool decimalComma) {
     if (secondDecimals == 0) return;
@@ -88,7 +99,9 @@ bool looksLikeDmsText(std::string_view text) {
     return !text.empty() && (text.back() == 'E' || text.back() == 'e');
 }
 
-AngleStatus parseDmsText(std::string_view text, bool decimalComma, double &degrees) {
+AngleStatus parseDmsText(std::string_view text, bool decimalComma, double &degrees,
+                         char *hemisphere) {
+    if (hemisphere) *hemisphere = 0;
     bool negative = false;
     if (consume(text, "-")) negative = true;
     else consume(text, "+");
@@ -112,14 +125,15 @@ AngleStatus parseDmsText(std::string_view text, bool decimalComma, double &degre
     // Only the last part may lack its sign (9°18'55.44 is still clear).
     if (count == 0) return AngleStatus::malformed;
     skipBlanks(text);
+    char letter = 0;
     if (!text.empty() && text.size() == 1) {
-        const char hemisphere = text.front();
-        if (hemisphere == 'S' || hemisphere == 's' || hemisphere == 'W' || hemisphere == 'w') {
+        letter = text.front();
+        if (letter == 'S' || letter == 's' || letter == 'W' || letter == 'w') {
             if (negative) return AngleStatus::malformed;
             negative = true;
             text.remove_prefix(1);
-        } else if (hemisphere == 'N' || hemisphere == 'n' || hemisphere == 'E' ||
-                   hemisphere == 'e' || hemisphere == 'O' || hemisphere == 'o') {
+        } else if (letter == 'N' || letter == 'n' || letter == 'E' || letter == 'e' ||
+                   letter == 'O' || letter == 'o') {
             text.remove_prefix(1);
         }
     }
@@ -130,6 +144,7 @@ AngleStatus parseDmsText(std::string_view text, bool decimalComma, double &degre
     if (parts[1] >= 60.0 || parts[2] >= 60.0) return AngleStatus::minutesOrSecondsTooLarge;
     const double value = parts[0] + (parts[1] * 60.0 + parts[2]) / 3600.0;
     degrees = negative ? -value : value;
+    if (hemisphere) *hemisphere = letter;
     return AngleStatus::ok;
 }
 
@@ -144,10 +159,11 @@ AngleStatus unpackDms(double packed, double &degrees) {
     return AngleStatus::ok;
 }
 
-bool appendDmsText(std::string &out, double degrees, int secondDecimals, bool decimalComma) {
+bool appendDmsText(std::string &out, double degrees, int secondDecimals, bool decimalComma,
+                   char hemisphere) {
     SplitAngle angle;
     if (!splitAngle(degrees, secondDecimals, angle)) return false;
-    if (angle.negative) out += '-';
+    if (angle.negative && hemisphere == 0) out += '-';
     appendUnsigned(out, angle.degrees, 1);
     out += degreeSign;
     appendUnsigned(out, angle.minutes, 2);
@@ -155,6 +171,7 @@ bool appendDmsText(std::string &out, double degrees, int secondDecimals, bool de
     appendUnsigned(out, angle.seconds, 2);
     appendFraction(out, angle, secondDecimals, decimalComma);
     out += '"';
+    if (hemisphere != 0) out += sideLetter(hemisphere, angle.negative);
     return true;
 }
 

@@ -15,10 +15,12 @@ enum class AngleStatus { ok, malformed, minutesOrSecondsTooLarge };
 bool looksLikeDmsText(std::string_view text);
 
 // Parses D°M'S" (also "d" for the degree sign, ′ and ″, '' for seconds,
-// a sign in front or a hemisphere letter N, E, S, W behind; minutes and
-// seconds may be left out from the right).  Minutes or seconds of 60 or more
-// give minutesOrSecondsTooLarge.
-AngleStatus parseDmsText(std::string_view text, bool decimalComma, double &degrees);
+// a sign in front or a hemisphere letter N, E (or O), S, W behind; minutes
+// and seconds may be left out from the right).  Minutes or seconds of 60 or
+// more give minutesOrSecondsTooLarge.  `hemisphere`, when given, receives
+// the letter as written, or 0 for none.
+AngleStatus parseDmsText(std::string_view text, bool decimalComma, double &degrees,
+                         char *hemisphere = nullptr);
 
 // Packed notation to decimal degrees: sign · (D·10000 + M·100 + S), the
 // sign on the whole.  Whole minutes or seconds above 59 are refused.
@@ -32,7 +34,11 @@ constexpr int maxSecondDecimals = 13;
 // maxSecondDecimals) or packed (DMMSS.SS), rounded once on the seconds so
 // that 59.9999 seconds never print as 60.  False, with nothing appended,
 // for an angle that cannot be written so (not finite, or too large).
-bool appendDmsText(std::string &out, double degrees, int secondDecimals, bool decimalComma);
+// With `hemisphere`, a letter as parseDmsText() read it, the text carries a
+// letter of the same axis and case for its own side (9°18'59.4"E,
+// 0°30'00.0"W) instead of a sign.
+bool appendDmsText(std::string &out, double degrees, int secondDecimals, bool decimalComma,
+                   char hemisphere = 0);
 bool appendPackedDms(std::string &out, double degrees, int secondDecimals, bool decimalComma);
 
 }  // namespace tolvex::cli

@@ -64,16 +64,24 @@ bool LayoutDetector::tryResolved(const Resolved &resolved, std::string_view line
     const std::size_t x = resolved.column[0], y = resolved.column[1];
     splitFields(line, resolved.delimiter, fields_, std::max(x, y) + 1);
     if (fields_.size() <= std::max(x, y)) return false;
-    double value = 0.0;
-    const bool numeric =
-        parseCoordinate(fields_[x].text(line), settings_, value) != AngleStatus::malformed &&
-        parseCoordinate(fields_[y].text(line), settings_, value) != AngleStatus::malformed;
+    double xValue = 0.0, yValue = 0.0;
+    const AngleStatus xStatus = parseCoordinate(fields_[x].text(line), settings_, xValue);
+    const AngleStatus yStatus = parseCoordinate(fields_[y].text(line), settings_, yValue);
+    const bool numeric = xStatus != AngleStatus::malformed && yStatus != AngleStatus::malformed;
     if (!numeric && !fallback) return false;
     layout_.known = true;
     layout_.delimiter = resolved.delimiter;
     layout_.xColumn = x;
     layout_.yColumn = y;
+    layout_.swappedConverts = xStatus == AngleStatus::ok && yStatus == AngleStatus::ok &&
+                              !converts(xValue, yValue) && converts(yValue, xValue);
     return true;
+}
+
+bool LayoutDetector::converts(double x, double y) {
+    double xT = 0.0, yT = 0.0;
+    return transformer_.transform(settings_.source, settings_.target, x, y, xT, yT) ==
+           ErrorCode::none;
 }
 
 bool LayoutDetector::tryDelimiter(char delimiter, std::string_view line) {
@@ -94,18 +102,16 @@ bool LayoutDetector::tryDelimiter(char delimiter, std::string_view line) {
     // leading numeric point number is not an easting.  When no pair is a
     // point, the first two numbers, so that the lines report why.
     std::size_t chosen = 0;
-    for (std::size_t i = 0; i + 1 < numeric.size(); ++i) {
-        double xT = 0.0, yT = 0.0;
-        if (transformer_.transform(settings_.source, settings_.target, values[i], values[i + 1],
-                                   xT, yT) == ErrorCode::none) {
-            chosen = i;
-            break;
-        }
+    bool found = false;
+    for (std::size_t i = 0; i + 1 < numeric.size() && !found; ++i) {
+        found = converts(values[i], values[i + 1]);
+        if (found) chosen = i;
     }
     layout_.known = true;
     layout_.delimiter = delimiter;
     layout_.xColumn = numeric[chosen];
     layout_.yColumn = numeric[chosen + 1];
+    layout_.swappedConverts = !found && converts(values[chosen + 1], values[chosen]);
     return true;
 }
 

@@ -62,6 +62,7 @@ private:
     void resolveColumns(std::string_view header = {});
     bool tryResolved(const Resolved &resolved, std::string_view line, bool fallback);
     bool tryDelimiter(char delimiter, std::string_view line);
+    bool converts(double x, double y);
     bool explainUnresolved();
 
     LayoutRequest request_;

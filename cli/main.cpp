@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "engine/grid.h"
@@ -54,6 +55,36 @@ bool loadGrid(const Options &options, std::shared_ptr<const Grid> &grid) {
     return true;
 }
 
+// Each input's output in `directory`, under the input's own name; false
+// after a message when the folder is none, or when an output would be an
+// input or two inputs would write one file.
+bool assignOutputFiles(const std::string &directory, std::vector<InputFile> &inputs,
+                       const std::vector<OpenedFile> &facts) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) {
+        complain("--output-dir " + directory + " is not a folder");
+        return false;
+    }
+    for (InputFile &input : inputs) {
+        input.outputPath =
+            (std::filesystem::path(directory) / std::filesystem::path(input.path).filename())
+                .string();
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (facts[i].regular && isSameFile(input.outputPath, facts[i])) {
+                complain("the output " + input.outputPath + " is the input " + inputs[i].name +
+                         "; it would be overwritten before it is read");
+                return false;
+            }
+            if (&inputs[i] != &input && inputs[i].outputPath == input.outputPath) {
+                complain(inputs[i].name + " and " + input.name + " would both be written to " +
+                         input.outputPath);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 int convert(const Options &options) {
     // Every input is looked at first, none held open: a run over more files
     // than the process may open at once converts them all, each opened in
@@ -79,6 +110,8 @@ int convert(const Options &options) {
         facts.push_back(file);
     }
     if (status != 0) return status;
+    if (!options.outputDirectory.empty() && !assignOutputFiles(options.outputDirectory, inputs, facts))
+        return usageError;
     // An output that is also an input would be overwritten before it is
     // read, or, appended to, be read again without end.
     const bool toStandardOutput = options.outputPath.empty() || options.outputPath == "-";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -88,6 +89,7 @@ std::string usageText() {
            "  -f, --from SYSTEM      system of the input\n"
            "  -t, --to SYSTEM        system of the output\n"
            "  -o, --output FILE      write FILE instead of standard output\n"
+           "      --output-dir DIR   write each input to DIR under its own name\n"
            "  -d, --delimiter D      separator: ';' ',' tab or space (default: found in the\n"
            "                         first data line)\n"
            "  -c, --columns X,Y      easting and northing columns, by number from 1 or by\n"
@@ -180,6 +182,9 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
         } else if (name == "-o" || name == "--output") {
             if (!takeValue(options.outputPath) || options.outputPath.empty())
                 return name + " needs a file name";
+        } else if (name == "--output-dir") {
+            if (!takeValue(options.outputDirectory) || options.outputDirectory.empty())
+                return name + " needs a folder";
         } else if (name == "-d" || name == "--delimiter") {
             if (!takeValue(text) || !parseDelimiter(text, options.layout.delimiter))
                 return name + " takes ';', ',', tab or space";
@@ -225,6 +230,12 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
         }
     }
     if (!haveFrom || !haveTo) return "both --from and --to are needed";
+    if (!options.outputDirectory.empty()) {
+        if (!options.outputPath.empty()) return "--output and --output-dir exclude each other";
+        if (options.files.empty() ||
+            std::find(options.files.begin(), options.files.end(), "-") != options.files.end())
+            return "--output-dir needs input files by name";
+    }
     if (options.conversion.decimalComma && options.layout.delimiter == ',')
         return "--decimal-comma cannot go with the separator ','";
     for (const ColumnName &column : options.layout.columns)

@@ -17,6 +17,7 @@ struct Options {
     LayoutRequest layout;
     std::vector<std::string> files;  // empty: standard input
     std::string outputPath;          // empty: standard output
+    std::string outputDirectory;     // each input to its own file there
     std::optional<std::string> gridPath;
     unsigned threads = 0;  // 0: all cores
     std::size_t chunkBytes = 0;  // 0: the run's own choice; set by tests only

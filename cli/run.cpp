@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "platform/io.h"
@@ -88,7 +89,10 @@ private:
     bool readMore(std::string &text, std::size_t want);
     bool detectLayout(Chunk &chunk);
     void handBack(std::unique_ptr<Chunk> chunk);
-    bool openOutput();
+    const std::string &outputFor(const InputFile &file) const {
+        return file.outputPath.empty() ? outputPath_ : file.outputPath;
+    }
+    bool openOutput(const std::string &path);
     bool write(const Chunk &chunk);
 
     const std::vector<InputFile> &inputs_;
@@ -120,6 +124,8 @@ private:
 
     // The output side: touched only by the thread with the writer's turn.
     int outputFd_ = -1;  // until the first lines are written
+    std::string openOutputPath_;     // the file outputFd_ writes
+    std::set<std::string> outputsMade_;
     RunResult result_;
     std::optional<ProgressBar> progress_;
     uint64_t bytesDone_ = 0;
@@ -341,17 +347,22 @@ std::string diagnosticsText(const Chunk &chunk, std::size_t count) {
     return text;
 }
 
-// Opens the output for the first lines written; false after a message.
-bool Pipeline::openOutput() {
-    if (outputFd_ >= 0) return true;
-    if (outputPath_.empty()) {
+// Opens the output `path` (empty: standard output) for the first lines
+// written to it; false after a message.
+bool Pipeline::openOutput(const std::string &path) {
+    if (outputFd_ >= 0 && path == openOutputPath_) return true;
+    if (outputFd_ >= 0) closeFile(outputFd_);
+    outputFd_ = -1;
+    openOutputPath_ = path;
+    outputsMade_.insert(path);
+    if (path.empty()) {
         outputFd_ = standardOutput;
         return true;
     }
-    const OpenedFile output = openForWriting(outputPath_);
+    const OpenedFile output = openForWriting(path);
     if (output.fd < 0) {
         if (progress_) progress_->clear();
-        writeAll(settings_.messageFd, "tolvex: cannot write " + outputPath_ + ": " + output.error + "\n");
+        writeAll(settings_.messageFd, "tolvex: cannot write " + path + ": " + output.error + "\n");
         result_.status = 1;
         return false;
     }
@@ -369,7 +380,7 @@ bool Pipeline::write(const Chunk &chunk) {
     // An output file is made only for the first byte, or at the end of a
     // run that did not stop: a run that stops before writing anything
     // leaves it as it was.
-    if (!output.empty() && !openOutput()) return false;
+    if (!output.empty() && !openOutput(outputFor(*chunk.file))) return false;
     if (!output.empty() && !writeAll(outputFd_, output)) {
         if (progress_) progress_->clear();
         writeAll(settings_.messageFd, "tolvex: cannot write the output: " + lastSystemError() + "\n");
@@ -419,7 +430,11 @@ RunResult Pipeline::run() {
         result_.status = 1;
     }
     // An input without lines still makes its (empty) output.
-    if (result_.status == 0 && !openOutput()) result_.status = 1;
+    for (const InputFile &file : inputs_) {
+        if (result_.status == 0 && outputsMade_.count(outputFor(file)) == 0 &&
+            !openOutput(outputFor(file)))
+            result_.status = 1;
+    }
     if (outputFd_ >= 0) closeFile(outputFd_);
     return result_;
 }

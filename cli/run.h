@@ -23,6 +23,7 @@ struct InputFile {
     std::string name;  // as shown in messages
     std::string path;  // empty: standard input
     uint64_t size;     // for the progress bar; 0 when unknown
+    std::string outputPath = {};  // its own output file; empty: the run's output
 };
 
 // No file of coordinates has lines this long: a longer one ends the run
@@ -47,9 +48,11 @@ struct RunResult {
     int status = 0;  // 0, or the exit status of a run that stopped early
 };
 
-// Converts `inputs` into the file `outputPath` (empty: standard output).
-// The output file is created, or emptied, only when the first converted
-// lines are ready, so that a run that cannot start leaves it as it was.
+// Converts `inputs` into the file `outputPath` (empty: standard output), or
+// each into its own output file.  An output file is created, or emptied,
+// only when its first lines are ready, so that a run that cannot start
+// leaves it as it was; at the end of a run that did not stop, every output
+// exists.
 RunResult runConversion(const std::vector<InputFile> &inputs, const std::string &outputPath,
                         const RunSettings &settings, std::shared_ptr<const Grid> grid);
 

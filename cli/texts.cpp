@@ -49,6 +49,13 @@ std::string noCoordinatesText(MessageLanguage language) {
                             : "no two coordinate columns found";
 }
 
+std::string swappedColumnsText(MessageLanguage language, std::size_t xColumn,
+                               std::size_t yColumn) {
+    const std::string option = "--columns " + number(xColumn) + "," + number(yColumn);
+    return german(language) ? "; mit vertauschten Spalten (" + option + ") ginge es"
+                            : "; with the columns swapped (" + option + ") it converts";
+}
+
 std::string unwritableText(MessageLanguage language) {
     return german(language) ? "das Ergebnis ist in dieser Form nicht darstellbar"
                             : "the result cannot be written in this form";

@@ -17,6 +17,10 @@ std::string minutesOrSecondsText(MessageLanguage language, std::size_t column);
 std::string missingColumnText(MessageLanguage language, std::size_t present, std::size_t xColumn,
                               std::size_t yColumn);
 std::string noCoordinatesText(MessageLanguage language);
+// Appended to the reason of a first point that converts with its columns
+// swapped: names the option that swaps them.
+std::string swappedColumnsText(MessageLanguage language, std::size_t xColumn,
+                               std::size_t yColumn);
 // A result that the output's form cannot hold (an angle beyond what DMS
 // can be written for).
 std::string unwritableText(MessageLanguage language);

@@ -83,6 +83,58 @@ TEST(CliFiles, ClosedStandardErrorKeepsMessagesOutOfTheOutput) {
               "P1 32544784.9752 5710499.6458\nP2 * *\n");
 }
 
+TEST(CliFiles, OutputDirWritesEachInputUnderItsOwnName) {
+    ScratchDirectory directory;
+    std::filesystem::create_directories(directory.file("in/sub"));
+    std::filesystem::create_directories(directory.file("out"));
+    writeFileBytes(directory.file("in/a.txt"), pointLine);
+    writeFileBytes(directory.file("in/sub/b.txt"), pointLine + "P2 2500000.0 5000000.0\n");
+    writeFileBytes(directory.file("in/empty.txt"), "");
+    writeFileBytes(directory.file("out/a.txt"), "old\n");
+    const ProgramRun run =
+        runTolvex({{"-f", "gk3", "-t", "utm32", "--output-dir", "out", "in/a.txt", "in/sub/b.txt",
+                    "in/empty.txt"},
+                   directory.file("")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "in/sub/b.txt:2: coordinate outside the NTv2 grid\n"
+                       "1 of 3 points not transformed\n");
+    EXPECT_EQ(readFileBytes(directory.file("out/a.txt")), convertedLine);
+    EXPECT_EQ(readFileBytes(directory.file("out/b.txt")), convertedLine + "P2 * *\n");
+    EXPECT_TRUE(std::filesystem::exists(directory.file("out/empty.txt")));
+    EXPECT_EQ(readFileBytes(directory.file("out/empty.txt")), "");
+
+    // Refused before anything is written: an output that is an input, two
+    // inputs of one name, a folder that is none.
+    struct Refusal {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    writeFileBytes(directory.file("out/b.txt"), "kept\n");
+    const Refusal refusals[] = {
+        {{"--output-dir", "in", "in/a.txt"},
+         "tolvex: the output in/a.txt is the input in/a.txt; it would be overwritten before it "
+         "is read\n"},
+        {{"--output-dir", "out", "in/sub/b.txt", "out/b.txt"},
+         "tolvex: the output out/b.txt is the input out/b.txt; it would be overwritten before it "
+         "is read\n"},
+        {{"--output-dir", "out", "in/a.txt", "in/sub/../a.txt"},
+         "tolvex: in/a.txt and in/sub/../a.txt would both be written to out/a.txt\n"},
+        {{"--output-dir", "in/a.txt", "in/sub/b.txt"},
+         "tolvex: --output-dir in/a.txt is not a folder\n"},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.err);
+        std::vector<std::string> arguments{"-f", "gk3", "-t", "utm32"};
+        arguments.insert(arguments.end(), refusal.arguments.begin(), refusal.arguments.end());
+        const ProgramRun refused = runTolvex({arguments, directory.file("")});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err, refusal.err);
+        EXPECT_EQ(readFileBytes(directory.file("in/a.txt")), pointLine);
+        EXPECT_EQ(readFileBytes(directory.file("out/b.txt")), "kept\n");
+    }
+}
+
 TEST(CliFiles, MoreInputsThanOpenFilesAllowed) {
     ScratchDirectory directory;
     std::vector<std::string> arguments{"-f", "gk3", "-t", "utm32"};
