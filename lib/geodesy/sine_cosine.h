@@ -4,7 +4,10 @@
 // glibc's FMA and plain paths, its 32-bit build and MinGW.  Only + - * (and,
 // for the rare wide angles, whole-number arithmetic) are used, no fused
 // multiply-add, and each of these is exactly rounded in SSE2 scalars and in
-// AVX2 and AVX-512 lanes alike.
+// AVX2 and AVX-512 lanes alike.  That needs -ffp-contract=off, which the
+// project sets for everything: without it GCC fuses multiplies and adds
+// wherever FMA is enabled (-mfma, -march=native) and the bits change
+// (core_tests' SineCosine.SameBitsInEveryBuild would fail).
 //
 // Accuracy: within 1 ulp of the exact value (the result is the correctly
 // rounded double or one of its neighbours) for every finite angle; NaN for
