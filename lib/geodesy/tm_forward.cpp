@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geodesy/rounding.h"
+#include "geodesy/sine_cosine.h"
 
 namespace tolvex {
 
@@ -69,8 +70,9 @@ ErrorCode projectForward(const ForwardParameters &p, uint16_t requestedStrip, bo
     const double B = phi / degreesPerRadian;
     const double l = dLambda / degreesPerRadian;
 
-    const double sB = std::sin(B);
-    const double cB = std::cos(B);
+    const SineCosine<double> ofB = sineCosine(B);
+    const double sB = ofB.sine;
+    const double cB = ofB.cosine;
     const double c2 = cB * cB;
     const double G = ((p.beta2 * c2 + p.beta0 + p.beta4 * (c2 * c2) + (c2 * c2 * c2) * p.beta6) *
                           (cB * sB) +

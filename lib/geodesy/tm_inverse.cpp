@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geodesy/rounding.h"
+#include "geodesy/sine_cosine.h"
 
 namespace tolvex {
 
@@ -49,15 +50,17 @@ ErrorCode projectInverse(const InverseParameters &p, uint16_t givenStrip, bool n
 
     // Footpoint latitude from the rectifying latitude.
     const double sigma = (y - k.falseNorthing) / (k.rectifyingRadius * k.scaleFactor);
-    const double cs = std::cos(sigma);
+    const SineCosine<double> ofSigma = sineCosine(sigma);
+    const double cs = ofSigma.cosine;
     const double cs2 = cs * cs;
     const double cs4 = cs2 * cs2;
-    const double ss = std::sin(sigma);
+    const double ss = ofSigma.sine;
     const double Bf = ss * cs * (p.delta2 * cs2 + p.delta0 + p.delta4 * cs4 + cs4 * cs2 * p.delta6) +
                       sigma;
 
-    const double sf = std::sin(Bf);
-    const double cf = std::cos(Bf);
+    const SineCosine<double> ofBf = sineCosine(Bf);
+    const double sf = ofBf.sine;
+    const double cf = ofBf.cosine;
     const double t = sf / cf;
     const double t2 = t * t;
     const double t4 = t2 * t2;
