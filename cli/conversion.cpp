@@ -31,24 +31,59 @@ ChunkConverter::ChunkConverter(const ConversionSettings &settings, std::shared_p
       targetGeographic_(isGeographic(settings.target)),
       transformer_(std::move(grid)) {}
 
+namespace {
+
+// The most bytes one value takes, in any form.
+constexpr std::size_t maxValueLength = std::max(maxFixedLength, maxAngleTextLength);
+
+// A chunk's output written through a raw pointer: room is made once per
+// line (the line and two values), not checked at every piece appended.
+class LineWriter {
+public:
+    explicit LineWriter(std::string &text) : text_(text) {}
+    ~LineWriter() { text_.resize(used_); }
+
+    // Where the next `bytes` at most go.
+    char *room(std::size_t bytes) {
+        if (text_.size() - used_ < bytes) text_.resize(std::max(2 * text_.size(), used_ + bytes));
+        return text_.data() + used_;
+    }
+    void wroteUpTo(const char *end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+    std::size_t size() const { return used_; }
+
+private:
+    std::string &text_;
+    std::size_t used_ = 0;
+};
+
+char *copy(char *out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+}  // namespace
+
 // Hemisphere letters of the input stay with DMS text, the form that has them.
-bool ChunkConverter::appendValue(std::string &out, double value, char hemisphere) const {
-    if (!targetGeographic_) return appendFixed(out, value, settings_.metreDecimals, settings_.decimalComma);
+char *ChunkConverter::writeValue(char *out, double value, char hemisphere) {
+    if (!targetGeographic_) return writeFixed(out, value, settings_.metreDecimals, settings_.decimalComma);
+    bool written = false;
+    scratch_.clear();
     switch (settings_.angleOutput) {
     case AngleOutput::decimal:
-        return appendFixed(out, value, settings_.degreeDecimals, settings_.decimalComma);
+        return writeFixed(out, value, settings_.degreeDecimals, settings_.decimalComma);
     case AngleOutput::dmsText:
-        return appendDmsText(out, value, settings_.secondDecimals, settings_.decimalComma,
-                             hemisphere);
+        written = appendDmsText(scratch_, value, settings_.secondDecimals, settings_.decimalComma,
+                                hemisphere);
+        break;
     case AngleOutput::packed:
-        return appendPackedDms(out, value, settings_.secondDecimals, settings_.decimalComma);
+        written = appendPackedDms(scratch_, value, settings_.secondDecimals, settings_.decimalComma);
+        break;
     }
-    return false;
+    return written ? copy(out, scratch_) : nullptr;
 }
 
 void ChunkConverter::convert(std::string_view input, const Layout &layout, uint64_t firstLine,
                              ChunkResult &result) {
-    result.output.clear();
     result.diagnostics.clear();
     result.points = result.failed = 0;
     lines_.clear();
@@ -79,15 +114,15 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 result.diagnostics.push_back({lineNumber, noCoordinatesText(language)});
             } else {
                 const std::size_t needed = std::max(layout.xColumn, layout.yColumn) + 1;
-                splitFields(line, layout.delimiter, fields_, needed);
-                if (fields_.size() < needed) {
+                const std::size_t present = findTwoFields(line, layout.delimiter, layout.xColumn,
+                                                          layout.yColumn, record.x, record.y);
+                if (present < needed) {
                     record.kind = LineKind::missingColumns;
+                    record.x = record.y = Field{0, 0};
                     result.diagnostics.push_back(
-                        {lineNumber, missingColumnText(language, fields_.size(),
-                                                       layout.xColumn + 1, layout.yColumn + 1)});
+                        {lineNumber, missingColumnText(language, present, layout.xColumn + 1,
+                                                       layout.yColumn + 1)});
                 } else {
-                    record.x = fields_[layout.xColumn];
-                    record.y = fields_[layout.yColumn];
                     double x = 0.0, y = 0.0;
                     const AngleStatus xStatus =
                         parseCoordinate(record.x.text(line), settings_, x, &record.xHemisphere);
@@ -132,19 +167,21 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
     std::size_t nextParseDiagnostic = 0;
     std::size_t point = 0;
     bool failedYet = false;
-    result.output.reserve(input.size() + input.size() / 4);
+    result.output.resize(input.size() + input.size() / 2 + 2 * maxValueLength);
+    LineWriter writer(result.output);
     lineNumber = firstLine;
     for (const LineRecord &record : lines_) {
         const std::string_view line = input.substr(record.begin, record.end - record.begin);
-        const std::size_t outputBefore = result.output.size();
+        const std::size_t outputBefore = writer.size();
+        char *out = writer.room(line.size() + 2 * maxValueLength);
         bool failed = false;
         switch (record.kind) {
         case LineKind::passThrough:
-            result.output.append(line);
+            out = copy(out, line);
             break;
         case LineKind::missingColumns:
             failed = true;
-            result.output.append(line);
+            out = copy(out, line);
             break;
         case LineKind::point:
         case LineKind::malformed: {
@@ -160,37 +197,37 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
             const bool xFirst = record.x.begin <= record.y.begin;
             const Field &first = xFirst ? record.x : record.y;
             const Field &second = xFirst ? record.y : record.x;
-            double firstValue = 0.0, secondValue = 0.0;
-            if (transformed) {
-                firstValue = xFirst ? xs_[point] : ys_[point];
-                secondValue = xFirst ? ys_[point] : xs_[point];
-            }
-            const char firstLetter = xFirst ? record.xHemisphere : record.yHemisphere;
-            const char secondLetter = xFirst ? record.yHemisphere : record.xHemisphere;
-            if (record.kind == LineKind::point) ++point;
+            const std::string_view before = line.substr(0, first.begin);
             const std::string_view between = line.substr(first.end, second.begin - first.end);
+            const std::string_view after = line.substr(second.end);
+            char *const start = out;
             if (transformed) {
-                result.output.append(line.substr(0, first.begin));
-                transformed = appendValue(result.output, firstValue, firstLetter);
-                result.output.append(between);
-                transformed = transformed && appendValue(result.output, secondValue, secondLetter);
-                result.output.append(line.substr(second.end));
-                if (!transformed) {
-                    result.output.resize(outputBefore);
+                const double firstValue = xFirst ? xs_[point] : ys_[point];
+                const double secondValue = xFirst ? ys_[point] : xs_[point];
+                const char firstLetter = xFirst ? record.xHemisphere : record.yHemisphere;
+                const char secondLetter = xFirst ? record.yHemisphere : record.xHemisphere;
+                out = writeValue(copy(out, before), firstValue, firstLetter);
+                if (out) out = writeValue(copy(out, between), secondValue, secondLetter);
+                if (out) {
+                    out = copy(out, after);
+                } else {
+                    transformed = false;
                     result.diagnostics.push_back({lineNumber, unwritableText(language)});
                 }
             }
+            if (record.kind == LineKind::point) ++point;
             if (!transformed) {
-                result.output.append(line.substr(0, first.begin));
-                result.output += '*';
-                result.output.append(between);
-                result.output += '*';
-                result.output.append(line.substr(second.end));
+                out = copy(start, before);
+                *out++ = '*';
+                out = copy(out, between);
+                *out++ = '*';
+                out = copy(out, after);
             }
             failed = !transformed;
             break;
         }
         }
+        writer.wroteUpTo(out);
         if (failed) {
             ++result.failed;
             if (!failedYet) {
@@ -204,7 +241,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         }
         ++lineNumber;
     }
-    if (!failedYet) result.outputBeforeFailure = result.output.size();
+    if (!failedYet) result.outputBeforeFailure = writer.size();
 }
 
 }  // namespace tolvex::cli

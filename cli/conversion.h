@@ -85,15 +85,17 @@ private:
         char xHemisphere, yHemisphere;  // the letters the input had, or 0
     };
 
-    bool appendValue(std::string &out, double value, char hemisphere) const;
+    // Writes one result at `out` (room for the longest value) and returns
+    // the end, or null when it cannot be written in the output's form.
+    char *writeValue(char *out, double value, char hemisphere);
 
     ConversionSettings settings_;
     bool targetGeographic_;
     Transformer transformer_;
-    std::vector<Field> fields_;
     std::vector<LineRecord> lines_;
     std::vector<double> xs_, ys_;
     std::vector<uint16_t> status_;
+    std::string scratch_;  // one angle's text
 };
 
 }  // namespace tolvex::cli

@@ -3,6 +3,7 @@
 // number D·10000 + M·100 + S, in and out.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ AngleStatus unpackDms(double packed, double &degrees);
 // The most decimals of a second written: any angle up to 250 degrees then
 // fits the 64-bit integers it is split in.
 constexpr int maxSecondDecimals = 13;
+// The most bytes the text or packed form of such an angle takes.
+constexpr std::size_t maxAngleTextLength = 64;
 
 // Appends `degrees` as D°M'S.SS" (`secondDecimals` digits, at most
 // maxSecondDecimals) or packed (DMMSS.SS), rounded once on the seconds so

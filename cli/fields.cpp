@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "fields.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tolvex::cli {
 
 namespace {
@@ -33,10 +36,10 @@ std::size_t fieldEnd(std::string_view line, std::size_t i, char delimiter) {
     }
     if (delimiter == blankRuns) {
         while (i < size && !isBlank(line[i])) ++i;
-    } else {
-        while (i < size && line[i] != delimiter) ++i;
+        return i;
     }
-    return i;
+    const void *found = i < size ? std::memchr(line.data() + i, delimiter, size - i) : nullptr;
+    return found ? static_cast<std::size_t>(static_cast<const char *>(found) - line.data()) : size;
 }
 
 }  // namespace
@@ -61,6 +64,29 @@ void splitFields(std::string_view line, char delimiter, std::vector<Field> &fiel
         fields.push_back(trimmed(line, i, end));
         if (end == size) return;
         i = end + 1;
+    }
+}
+
+std::size_t findTwoFields(std::string_view line, char delimiter, std::size_t a, std::size_t b,
+                          Field &fieldA, Field &fieldB) {
+    const std::size_t last = std::max(a, b);
+    const std::size_t size = line.size();
+    std::size_t i = 0;
+    for (std::size_t field = 0;; ++field) {
+        if (delimiter == blankRuns) {
+            while (i < size && isBlank(line[i])) ++i;
+            if (i == size) return field;
+        }
+        const std::size_t end = fieldEnd(line, i, delimiter);
+        if (field == a) fieldA = trimmed(line, i, end);
+        if (field == b) fieldB = trimmed(line, i, end);
+        if (field == last) return field + 1;
+        if (delimiter != blankRuns) {
+            if (end == size) return field + 1;
+            i = end + 1;
+        } else {
+            i = end;
+        }
     }
 }
 

@@ -25,6 +25,12 @@ struct Field {
 void splitFields(std::string_view line, char delimiter, std::vector<Field> &fields,
                  std::size_t maxFields = static_cast<std::size_t>(-1));
 
+// Fields `a` and `b` (from 0) of `line`, as splitFields() gives them,
+// without making the list: returns how many fields the line has, counted up
+// to the larger of the two; the fields are set only when they exist.
+std::size_t findTwoFields(std::string_view line, char delimiter, std::size_t a, std::size_t b,
+                          Field &fieldA, Field &fieldB);
+
 // A line that holds nothing to convert: only blanks, or a comment (# first).
 bool isBlankOrComment(std::string_view line);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "number_text.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +16,28 @@ namespace {
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Powers of ten as integers, for counting digits.
+constexpr uint64_t integerPowersOfTen[] = {1ull,
+                                           10ull,
+                                           100ull,
+                                           1000ull,
+                                           10000ull,
+                                           100000ull,
+                                           1000000ull,
+                                           10000000ull,
+                                           100000000ull,
+                                           1000000000ull,
+                                           10000000000ull,
+                                           100000000000ull,
+                                           1000000000000ull,
+                                           10000000000000ull,
+                                           100000000000000ull,
+                                           1000000000000000ull,
+                                           10000000000000000ull,
+                                           100000000000000000ull,
+                                           1000000000000000000ull,
+                                           10000000000000000000ull};
 
 // Plain decimals of up to 15 significant digits ("3544876.512"): digits and
 // scale are exact doubles, so one division rounds correctly and gives the
@@ -60,53 +84,95 @@ struct DigitPairs {
 constexpr DigitPairs digitPairs;
 
 // Writes the last `count` digits of `value`, leading zeros included, so
-// that they end before `end`; returns where they start.
+// that they end before `end`; returns where they start.  Below 2^32 the
+// divisions by 100 are 32-bit, a multiply and a shift each; a larger value
+// gives its last eight digits at a time.
 char *writeDigits(char *end, uint64_t value, int count) {
-    for (; count >= 2; count -= 2) {
-        end -= 2;
-        std::memcpy(end, digitPairs.text + 2 * (value % 100), 2);
-        value /= 100;
+    while (value > UINT32_MAX || count > 10) {
+        const int part = std::min(count, 8);
+        end = writeDigits(end, value % 100000000u, part);
+        value /= 100000000u;
+        count -= part;
     }
-    if (count != 0) *--end = static_cast<char>('0' + value % 10);
+    auto small = static_cast<uint32_t>(value);
+    for (; count >= 2; count -= 2) {
+        const uint32_t rest = small / 100;
+        end -= 2;
+        std::memcpy(end, digitPairs.text + 2 * (small - rest * 100), 2);
+        small = rest;
+    }
+    if (count != 0) *--end = static_cast<char>('0' + small % 10);
     return end;
 }
 
-// Writes all digits of `value`, at least one, so that they end before `end`.
-char *writeWhole(char *end, uint64_t value) {
-    for (; value >= 100; value /= 100) {
-        end -= 2;
-        std::memcpy(end, digitPairs.text + 2 * (value % 100), 2);
-    }
-    return writeDigits(end, value, value >= 10 ? 2 : 1);
+// The eight decimal digits of `value` (below 10^8, leading zeros
+// included) as text in one word, the first digit in its lowest byte: the
+// word written to memory on a little-endian machine reads as the digits.
+// Splits in lanes: two of four digits, four of two, eight of one, each by a
+// multiply and a shift.
+uint64_t eightDigitsText(uint32_t value) {
+    const uint32_t high = value / 10000;
+    uint64_t lanes = high | (static_cast<uint64_t>(value - high * 10000) << 32);
+    const uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007Full;
+    lanes = hundreds | ((lanes - 100 * hundreds) << 16);
+    const uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000Full;
+    lanes = tens | ((lanes - 10 * tens) << 8);
+    return lanes + 0x3030303030303030ull;
 }
 
-// Whether a fixed rendering of `value` with `decimals` digits can be read
-// off `value`·10^decimals: it is the integer nearest to the exact product
-// unless the computed product lies within its own rounding error of a half.
-// False leaves the value to to_chars.
-bool appendShortFixed(std::string &out, double value, int decimals, char separator) {
-    if (decimals > 15 || !std::isfinite(value)) return false;
+// Writes the last `count` (1 to 8) digits of `value` (below 10^8) at `out`
+// and returns their end; may write up to 8 bytes.
+char *writeLastDigits(char *out, uint32_t value, int count) {
+    const uint64_t text = eightDigitsText(value) >> (8 * (8 - count));
+    std::memcpy(out, &text, 8);
+    return out + count;
+}
+
+// The number of decimal digits of `value`, at least one: from its bit
+// length (1233/4096 is just above log10(2)), corrected by one comparison.
+int digitCount(uint64_t value) {
+    const int bits = 64 - std::countl_zero(value | 1);
+    const int guess = (bits * 1233) >> 12;
+    return guess + (value >= integerPowersOfTen[guess] || value == 0 ? 1 : 0);
+}
+
+// Writes `value`·10^-decimals rounded to `decimals` digits at `out` when
+// that can be read off `value`·10^decimals: it is the integer nearest to
+// the exact product unless the computed product lies within its own
+// rounding error of a half.  Returns the end, or null to leave the value to
+// to_chars.
+char *writeShortFixed(char *out, double value, int decimals, char separator) {
+    if (decimals > 15 || !std::isfinite(value)) return nullptr;
     const double scaled = std::fabs(value) * exactPowersOfTen[decimals];
-    if (!(scaled < 4e15)) return false;
-    const double whole = std::floor(scaled);
+    if (!(scaled < 4e15)) return nullptr;
+    // Truncation is the floor of a value that is not negative, without a
+    // call to floor().
+    const double whole = static_cast<double>(static_cast<uint64_t>(scaled));
     const double fraction = scaled - whole;  // exact below 2^52
     const double error = scaled * 0x1p-51 + 0x1p-60;
-    if (std::fabs(fraction - 0.5) <= error) return false;
+    if (std::fabs(fraction - 0.5) <= error) return nullptr;
     const uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    // Written backwards from the end of the buffer: decimals, separator,
-    // whole digits, sign.  The two digit runs do not depend on each other,
-    // so the processor works on both at once.
-    const auto scale = static_cast<uint64_t>(exactPowersOfTen[decimals]);  // exact up to 10^15
-    char buffer[40];
-    char *first = buffer + sizeof buffer;
+    const uint64_t scale = integerPowersOfTen[decimals];
+    const uint64_t wholeUnits = units / scale;
+    if (std::signbit(value)) *out++ = '-';
+    // Eight digits or fewer on either side (every coordinate in metres or
+    // degrees with up to eight decimals): each run in one word.
+    if (wholeUnits < 100000000u && decimals <= 8) {
+        out = writeLastDigits(out, static_cast<uint32_t>(wholeUnits), digitCount(wholeUnits));
+        if (decimals == 0) return out;
+        *out++ = separator;
+        return writeLastDigits(out, static_cast<uint32_t>(units - wholeUnits * scale), decimals);
+    }
+    // Written backwards from the end, which the lengths give: decimals,
+    // separator, whole digits.
+    char *const end = out + digitCount(wholeUnits) + (decimals != 0 ? decimals + 1 : 0);
+    char *first = end;
     if (decimals != 0) {
-        first = writeDigits(first, units % scale, decimals);
+        first = writeDigits(first, units - wholeUnits * scale, decimals);
         *--first = separator;
     }
-    first = writeWhole(first, units / scale);
-    if (std::signbit(value)) *--first = '-';
-    out.append(first, buffer + sizeof buffer);
-    return true;
+    writeDigits(first, wholeUnits, digitCount(wholeUnits));
+    return end;
 }
 
 }  // namespace
@@ -143,19 +209,23 @@ bool parseNumber(std::string_view text, bool decimalComma, double &value) {
     return true;
 }
 
-bool appendFixed(std::string &out, double value, int decimals, bool decimalComma) {
-    if (appendShortFixed(out, value, decimals, decimalComma ? ',' : '.')) return true;
-    // Enough for any double in fixed notation with up to 17 decimals.
-    char buffer[400];
+char *writeFixed(char *out, double value, int decimals, bool decimalComma) {
+    if (char *end = writeShortFixed(out, value, decimals, decimalComma ? ',' : '.')) return end;
     const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc{}) return false;
-    const std::size_t start = out.size();
-    out.append(buffer, end);
+        std::to_chars(out, out + maxFixedLength, value, std::chars_format::fixed, decimals);
+    if (error != std::errc{}) return nullptr;
     if (decimalComma) {
-        for (std::size_t i = start; i < out.size(); ++i)
-            if (out[i] == '.') out[i] = ',';
+        for (char *at = out; at != end; ++at)
+            if (*at == '.') *at = ',';
     }
+    return end;
+}
+
+bool appendFixed(std::string &out, double value, int decimals, bool decimalComma) {
+    char buffer[maxFixedLength];
+    const char *end = writeFixed(buffer, value, decimals, decimalComma);
+    if (end == nullptr) return false;
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
     return true;
 }
 

@@ -3,6 +3,7 @@
 // std::to_chars, with an optional decimal comma for German spreadsheet data.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,16 @@ namespace tolvex::cli {
 // alone when the text is not such a number.
 bool parseNumber(std::string_view text, bool decimalComma, double &value);
 
-// Appends `value` with exactly `decimals` digits (0 to 17) after the
-// separator.  False, with nothing appended, when it cannot be written.
+// The most bytes writeFixed() writes: any double in fixed notation with up
+// to 17 decimals.
+constexpr std::size_t maxFixedLength = 400;
+
+// Writes `value` with exactly `decimals` digits (0 to 17) after the
+// separator at `out`, which has room for maxFixedLength bytes (any of them
+// may be overwritten), and returns the end; null when it cannot be written.
+char *writeFixed(char *out, double value, int decimals, bool decimalComma);
+// The same, appended.  False, with nothing appended, when it cannot be
+// written.
 bool appendFixed(std::string &out, double value, int decimals, bool decimalComma);
 
 }  // namespace tolvex::cli
