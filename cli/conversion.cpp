@@ -29,6 +29,9 @@ AngleStatus parseCoordinate(std::string_view text, const ConversionSettings &set
 ChunkConverter::ChunkConverter(const ConversionSettings &settings, std::shared_ptr<const Grid> grid)
     : settings_(settings),
       targetGeographic_(isGeographic(settings.target)),
+      sourcePlain_(!isGeographic(settings.source)),
+      targetPlain_(!targetGeographic_ || settings.angleOutput == AngleOutput::decimal),
+      plainDecimals_(targetGeographic_ ? settings.degreeDecimals : settings.metreDecimals),
       transformer_(std::move(grid)) {}
 
 namespace {
@@ -40,7 +43,7 @@ constexpr std::size_t maxValueLength = std::max(maxFixedLength, maxAngleTextLeng
 // line (the line and two values), not checked at every piece appended.
 class LineWriter {
 public:
-    explicit LineWriter(std::string &text) : text_(text) {}
+    explicit LineWriter(ByteBuffer &text) : text_(text) {}
     ~LineWriter() { text_.resize(used_); }
 
     // Where the next `bytes` at most go.
@@ -52,7 +55,7 @@ public:
     std::size_t size() const { return used_; }
 
 private:
-    std::string &text_;
+    ByteBuffer &text_;
     std::size_t used_ = 0;
 };
 
@@ -124,10 +127,18 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                                                        layout.yColumn + 1)});
                 } else {
                     double x = 0.0, y = 0.0;
-                    const AngleStatus xStatus =
-                        parseCoordinate(record.x.text(line), settings_, x, &record.xHemisphere);
-                    const AngleStatus yStatus =
-                        parseCoordinate(record.y.text(line), settings_, y, &record.yHemisphere);
+                    AngleStatus xStatus = AngleStatus::ok, yStatus = AngleStatus::ok;
+                    if (sourcePlain_) {
+                        if (!parseNumber(record.x.text(line), settings_.decimalComma, x))
+                            xStatus = AngleStatus::malformed;
+                        if (!parseNumber(record.y.text(line), settings_.decimalComma, y))
+                            yStatus = AngleStatus::malformed;
+                    } else {
+                        xStatus = parseCoordinate(record.x.text(line), settings_, x,
+                                                  &record.xHemisphere);
+                        yStatus = parseCoordinate(record.y.text(line), settings_, y,
+                                                  &record.yHemisphere);
+                    }
                     if (xStatus == AngleStatus::ok && yStatus == AngleStatus::ok) {
                         record.kind = LineKind::point;
                         xs_.push_back(x);
@@ -206,8 +217,15 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 const double secondValue = xFirst ? ys_[point] : xs_[point];
                 const char firstLetter = xFirst ? record.xHemisphere : record.yHemisphere;
                 const char secondLetter = xFirst ? record.yHemisphere : record.xHemisphere;
-                out = writeValue(copy(out, before), firstValue, firstLetter);
-                if (out) out = writeValue(copy(out, between), secondValue, secondLetter);
+                const bool comma = settings_.decimalComma;
+                out = copy(out, before);
+                out = targetPlain_ ? writeFixed(out, firstValue, plainDecimals_, comma)
+                                   : writeValue(out, firstValue, firstLetter);
+                if (out) {
+                    out = copy(out, between);
+                    out = targetPlain_ ? writeFixed(out, secondValue, plainDecimals_, comma)
+                                       : writeValue(out, secondValue, secondLetter);
+                }
                 if (out) {
                     out = copy(out, after);
                 } else {

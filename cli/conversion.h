@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_buffer.h"
 #include "dms.h"
 #include "engine/coordinate_system.h"
 #include "engine/messages.h"
@@ -58,7 +59,7 @@ struct Diagnostic {
 };
 
 struct ChunkResult {
-    std::string output;
+    ByteBuffer output;
     std::vector<Diagnostic> diagnostics;
     uint64_t points = 0, failed = 0;
     // Output bytes before the first line that failed (all of them when none
@@ -91,6 +92,10 @@ private:
 
     ConversionSettings settings_;
     bool targetGeographic_;
+    // Plain numbers in (metres), or out (metres or decimal degrees, with
+    // these decimals): the common case, taken without the general forms.
+    bool sourcePlain_, targetPlain_;
+    int plainDecimals_;
     Transformer transformer_;
     std::vector<LineRecord> lines_;
     std::vector<double> xs_, ys_;

@@ -2,6 +2,8 @@
 #include "fields.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace tolvex::cli {
@@ -67,8 +69,26 @@ void splitFields(std::string_view line, char delimiter, std::vector<Field> &fiel
     }
 }
 
-std::size_t findTwoFields(std::string_view line, char delimiter, std::size_t a, std::size_t b,
-                          Field &fieldA, Field &fieldB) {
+namespace {
+
+// The first `byte` in [at, end), or end: eight bytes at a time while the
+// text has them, a byte equal to it showing as a zero byte of the word
+// exclusive-ored with it (the lowest flagged byte is exact).
+const char *findByte(const char *at, const char *end, char byte) {
+    const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(byte);
+    for (; end - at >= 8; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        word ^= pattern;
+        const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+        if (zeros != 0) return at + (std::countr_zero(zeros) >> 3);
+    }
+    while (at != end && *at != byte) ++at;
+    return at;
+}
+
+std::size_t findTwoFieldsCarefully(std::string_view line, char delimiter, std::size_t a,
+                                   std::size_t b, Field &fieldA, Field &fieldB) {
     const std::size_t last = std::max(a, b);
     const std::size_t size = line.size();
     std::size_t i = 0;
@@ -87,6 +107,33 @@ std::size_t findTwoFields(std::string_view line, char delimiter, std::size_t a, 
         } else {
             i = end;
         }
+    }
+}
+
+}  // namespace
+
+// Fields that neither start with a blank or a quote nor end in a blank
+// (nearly all) are what the separators bound; any other line takes the
+// careful way from its start.
+std::size_t findTwoFields(std::string_view line, char delimiter, std::size_t a, std::size_t b,
+                          Field &fieldA, Field &fieldB) {
+    if (delimiter == blankRuns) return findTwoFieldsCarefully(line, delimiter, a, b, fieldA, fieldB);
+    const std::size_t last = std::max(a, b);
+    const char *const begin = line.data();
+    const char *const end = begin + line.size();
+    const char *start = begin;
+    for (std::size_t field = 0;; ++field) {
+        if (start != end && (*start == '"' || isBlank(*start)))
+            return findTwoFieldsCarefully(line, delimiter, a, b, fieldA, fieldB);
+        const char *const stop = findByte(start, end, delimiter);
+        if (stop != start && isBlank(stop[-1]))
+            return findTwoFieldsCarefully(line, delimiter, a, b, fieldA, fieldB);
+        const Field found{static_cast<std::size_t>(start - begin),
+                          static_cast<std::size_t>(stop - begin)};
+        if (field == a) fieldA = found;
+        if (field == b) fieldB = found;
+        if (field == last || stop == end) return field + 1;
+        start = stop + 1;
     }
 }
 

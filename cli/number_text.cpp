@@ -55,6 +55,24 @@ bool parseShortDecimal(const char *text, std::size_t length, char separator, dou
         for (; at != end && static_cast<unsigned char>(*at - '0') < 10; ++at)
             digits = digits * 10 + static_cast<uint64_t>(*at - '0');
     };
+    // The whole digits eight bytes at a time where the text has them: a
+    // byte below '0' or above '9' sets its top bit in one of the two terms
+    // (carries only ever run into the bytes after it), and the digits
+    // before it are summed in lanes of two, four and eight.
+    if (end - at >= 8) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        const uint64_t low = word - 0x3030303030303030ull;
+        const uint64_t other = (low | (low + 0x7676767676767676ull)) & 0x8080808080808080ull;
+        const int count = other == 0 ? 8 : std::countr_zero(other) >> 3;
+        if (count != 0) {
+            word = (low & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
+            word = (word * 2561) >> 8;
+            word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+            digits = ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+            at += count;
+        }
+    }
     readDigits();
     const std::size_t wholeDigits = static_cast<std::size_t>(at - start);
     std::size_t decimals = 0;
@@ -142,9 +160,9 @@ int digitCount(uint64_t value) {
 // rounding error of a half.  Returns the end, or null to leave the value to
 // to_chars.
 char *writeShortFixed(char *out, double value, int decimals, char separator) {
-    if (decimals > 15 || !std::isfinite(value)) return nullptr;
+    if (decimals > 15) return nullptr;
     const double scaled = std::fabs(value) * exactPowersOfTen[decimals];
-    if (!(scaled < 4e15)) return nullptr;
+    if (!(scaled < 4e15)) return nullptr;  // also infinities and NaN
     // Truncation is the floor of a value that is not negative, without a
     // call to floor().
     const double whole = static_cast<double>(static_cast<uint64_t>(scaled));
@@ -177,15 +195,14 @@ char *writeShortFixed(char *out, double value, int decimals, char separator) {
 
 }  // namespace
 
-bool parseNumber(std::string_view text, bool decimalComma, double &value) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
-    }
-    if (text.empty() || text.size() > 400) return false;
-    if (parseShortDecimal(text.data(), text.size(), decimalComma ? ',' : '.', value)) return true;
-    // from_chars accepts "inf", "nan" and friends; a coordinate never is one.
-    // An exponent may carry its own sign, as printf's %e writes it (3.5e+06).
+namespace {
+
+// Every number that is not a short plain decimal: through from_chars,
+// which accepts "inf", "nan" and friends, none of which a coordinate is.
+// An exponent may carry its own sign, as printf's %e writes it (3.5e+06).
+// Kept apart from the short path, whose callers it would otherwise burden
+// with its buffer.
+[[gnu::noinline]] bool parseOtherNumber(std::string_view text, bool decimalComma, double &value) {
     char copy[400];
     std::size_t length = 0;
     char previous = 0;
@@ -209,8 +226,8 @@ bool parseNumber(std::string_view text, bool decimalComma, double &value) {
     return true;
 }
 
-char *writeFixed(char *out, double value, int decimals, bool decimalComma) {
-    if (char *end = writeShortFixed(out, value, decimals, decimalComma ? ',' : '.')) return end;
+[[gnu::noinline]] char *writeOtherFixed(char *out, double value, int decimals,
+                                        bool decimalComma) {
     const auto [end, error] =
         std::to_chars(out, out + maxFixedLength, value, std::chars_format::fixed, decimals);
     if (error != std::errc{}) return nullptr;
@@ -219,6 +236,23 @@ char *writeFixed(char *out, double value, int decimals, bool decimalComma) {
             if (*at == '.') *at = ',';
     }
     return end;
+}
+
+}  // namespace
+
+bool parseNumber(std::string_view text, bool decimalComma, double &value) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
+    }
+    if (text.empty() || text.size() > 400) return false;
+    if (parseShortDecimal(text.data(), text.size(), decimalComma ? ',' : '.', value)) return true;
+    return parseOtherNumber(text, decimalComma, value);
+}
+
+char *writeFixed(char *out, double value, int decimals, bool decimalComma) {
+    if (char *end = writeShortFixed(out, value, decimals, decimalComma ? ',' : '.')) return end;
+    return writeOtherFixed(out, value, decimals, decimalComma);
 }
 
 bool appendFixed(std::string &out, double value, int decimals, bool decimalComma) {

@@ -20,7 +20,7 @@ namespace {
 struct Chunk {
     const InputFile *file = nullptr;
     uint64_t sequence = 0;  // its place in the output
-    std::string input;
+    ByteBuffer input;
     uint64_t firstLine = 1;
     Layout layout;
     ChunkResult result;
@@ -38,7 +38,7 @@ constexpr std::size_t smallestChunk = 64u << 10;
 
 // The position after the last '\n' in text[from, end), or 0 when there is
 // none.  Searched from the end: it is rarely more than a line away.
-std::size_t afterLastNewline(const std::string &text, std::size_t from) {
+std::size_t afterLastNewline(std::string_view text, std::size_t from) {
     for (std::size_t i = text.size(); i > from; --i)
         if (text[i - 1] == '\n') return i;
     return 0;
@@ -86,7 +86,7 @@ private:
     void release(std::unique_ptr<Chunk> chunk);
     bool cut(Chunk &chunk);
     void endFile();
-    bool readMore(std::string &text, std::size_t want);
+    bool readMore(ByteBuffer &text, std::size_t want);
     bool detectLayout(Chunk &chunk);
     void handBack(std::unique_ptr<Chunk> chunk);
     const std::string &outputFor(const InputFile &file) const {
@@ -146,8 +146,8 @@ std::unique_ptr<Chunk> Pipeline::takeFreeChunk() {
 
 // Keeps the chunk's buffers for the next one, unless a long line grew them.
 void Pipeline::release(std::unique_ptr<Chunk> chunk) {
-    if (chunk->input.capacity() > 4 * chunkBytes_) chunk->input = std::string();
-    if (chunk->result.output.capacity() > 4 * chunkBytes_) chunk->result.output = std::string();
+    if (chunk->input.capacity() > 4 * chunkBytes_) chunk->input.release();
+    if (chunk->result.output.capacity() > 4 * chunkBytes_) chunk->result.output.release();
     chunk->fatal.clear();
     std::lock_guard<std::mutex> lock(mutex_);
     free_.push_back(std::move(chunk));
@@ -155,7 +155,7 @@ void Pipeline::release(std::unique_ptr<Chunk> chunk) {
 }
 
 // Appends what one read of up to `want` bytes gives; false on a read error.
-bool Pipeline::readMore(std::string &text, std::size_t want) {
+bool Pipeline::readMore(ByteBuffer &text, std::size_t want) {
     const std::size_t old = text.size();
     text.resize(old + want);
     const long got = readSome(inputFd_, text.data() + old, want);
@@ -226,7 +226,7 @@ bool Pipeline::cut(Chunk &chunk) {
                 inputFd_ = opened.fd;
             }
         }
-        std::string &text = chunk.input;
+        ByteBuffer &text = chunk.input;
         text.assign(carry_);
         carry_.clear();
         bool readable = true;
@@ -261,7 +261,7 @@ bool Pipeline::cut(Chunk &chunk) {
             endFile();
             continue;
         }
-        carry_.assign(text, end, std::string::npos);
+        carry_.assign(text.data() + end, text.size() - end);
         text.resize(end);
         nextLine_ += countNewlines(text);
         if (!detectLayout(chunk)) {
