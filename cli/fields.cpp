@@ -8,6 +8,10 @@
 
 namespace tolvex::cli {
 
+// Digits and separators are read and written eight bytes to a word, the
+// first byte lowest.
+static_assert(std::endian::native == std::endian::little);
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }

@@ -10,6 +10,10 @@
 
 namespace tolvex::cli {
 
+// Digits and separators are read and written eight bytes to a word, the
+// first byte lowest.
+static_assert(std::endian::native == std::endian::little);
+
 namespace {
 
 // Powers of ten that are exact doubles (up to 10^22).
