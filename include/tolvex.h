@@ -28,7 +28,9 @@
  *                 buffer's address (char **).  The library checks that the
  *                 text and its NUL can be written there; if not, it writes
  *                 nothing, returns 0 and records error 103, whose text
- *                 names the size needed.  The check cannot see a buffer
+ *                 names the size needed.  A null buffer pointer and a null
+ *                 char ** count as not writable; any other char ** must
+ *                 point at a readable pointer.  The check cannot see a buffer
  *                 that is merely too short inside writable memory: supply
  *                 at least TOLVEX_TEXT_BUFFER_SIZE bytes.
  *   Threads       All state is process-wide: one last error, one parameter
