@@ -2,6 +2,9 @@
 #include "engine/transformer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -70,19 +73,33 @@ std::size_t transformInParallel(const std::shared_ptr<const Grid> &grid,
     threads = static_cast<unsigned>(
         std::min<std::size_t>(threads, std::max<std::size_t>(1, count / minimumPart)));
 
+    // The runs are fixed by `threads`; which thread takes which run is not.
+    // A thread that cannot be started (address space or thread quota used
+    // up) leaves its runs to those that could, the calling thread at least.
     std::vector<std::size_t> failed(threads, 0);
-    auto runPart = [&](unsigned part) {
-        const std::size_t first = count * part / threads;
-        const std::size_t last = count * (part + 1) / threads;
-        Transformer transformer(grid);
-        failed[part] = transformer.transform(source, target, last - first, xS + first, yS + first,
-                                             xT + first, yT + first,
-                                             status ? status + first : nullptr);
+    std::atomic<unsigned> nextPart{0};
+    auto runParts = [&] {
+        for (unsigned part = nextPart++; part < threads; part = nextPart++) {
+            const std::size_t first = count * part / threads;
+            const std::size_t last = count * (part + 1) / threads;
+            Transformer transformer(grid);
+            failed[part] = transformer.transform(source, target, last - first, xS + first,
+                                                 yS + first, xT + first, yT + first,
+                                                 status ? status + first : nullptr);
+        }
     };
     std::vector<std::thread> workers;
     workers.reserve(threads - 1);
-    for (unsigned part = 1; part < threads; ++part) workers.emplace_back(runPart, part);
-    runPart(0);
+    for (unsigned helper = 1; helper < threads; ++helper) {
+        try {
+            workers.emplace_back(runParts);
+        } catch (const std::system_error &) {
+            break;
+        } catch (const std::bad_alloc &) {
+            break;
+        }
+    }
+    runParts();
     for (std::thread &worker : workers) worker.join();
     std::size_t total = 0;
     for (std::size_t n : failed) total += n;

@@ -66,9 +66,11 @@ private:
 };
 
 // Transforms `count` points as Transformer::transform does, split into
-// `threads` contiguous parts, each run by its own Transformer on `grid` in
-// its own thread (the calling thread takes the first part).  `threads` 0
-// means one per hardware thread.  Returns the number of failed points.
+// `threads` contiguous parts, each run by its own Transformer on `grid`, in
+// `threads` threads counting the calling one.  Threads that the system
+// refuses to start leave their parts to those that started (at worst the
+// calling thread does all).  `threads` 0 means one per hardware thread.
+// Returns the number of failed points.
 std::size_t transformInParallel(const std::shared_ptr<const Grid> &grid,
                                 const CoordinateSystem &source, const CoordinateSystem &target,
                                 std::size_t count, const double *xS, const double *yS,

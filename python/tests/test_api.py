@@ -5,6 +5,9 @@ mode, system names, messages, grid lookup, pickling and threads."""
 import os
 import pickle
 import shutil
+import subprocess
+import sys
+import textwrap
 import threading
 
 import numpy as np
@@ -259,6 +262,37 @@ def test_results_do_not_depend_on_threads(gk3_to_utm32):
         assert np.array_equal(actual[2], expected[2])
     with pytest.raises(ValueError, match="threads"):
         gk3_to_utm32.transform(x, y, threads=0)
+
+
+def test_threads_the_system_cannot_start_leave_their_runs_to_the_others():
+    # More threads than the address space has room for (threads=400 under
+    # ulimit -v): the interpreter was aborted ("terminate called without
+    # an active exception").  In a process of its own, under its own limit.
+    script = textwrap.dedent("""
+        import resource
+        import numpy as np
+        import tolvex
+        from conftest import gk3_points, same_bits
+
+        t = tolvex.Transformer("gk3", "utm32")
+        x, y = gk3_points(64 * 4096, outside_share=0.05)
+        expected = t.transform(x, y, threads=1, return_status=True)
+        with open("/proc/self/statm") as statm:
+            used = int(statm.read().split()[0]) * resource.getpagesize()
+        # The results (5 MB) and two or three thread stacks of 8 MiB.
+        room = 5 * 2**20 + 24 * 2**20
+        resource.setrlimit(resource.RLIMIT_AS, (used + room, resource.RLIM_INFINITY))
+        actual = t.transform(x, y, threads=64, return_status=True)
+        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY,) * 2)
+        assert all(same_bits(a, e) for a, e in zip(actual[:2], expected[:2]))
+        assert np.array_equal(actual[2], expected[2])
+        print("same results")
+    """)
+    environment = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-c", script], env=environment, cwd=os.path.dirname(
+        __file__), capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "same results"
 
 
 def test_one_transformer_serves_several_python_threads(gk3_to_utm32):
