@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/fork_handlers.h"
+
 namespace tolvex {
 
 using namespace ntv2;
@@ -16,16 +18,63 @@ constexpr std::size_t setCount = 32;
 
 bool inRange(float shift) { return std::fabs(shift) <= maxNodeShift; }
 
+// The caches alive in the process.  Where fork() exists, std::mutex is
+// constant-initialised and has nothing to destroy, so a grid that outlives
+// static destruction at exit still finds it.
+std::mutex liveCachesMutex;
+constinit NodeCache *firstLiveCache = nullptr;  // under liveCachesMutex
+
 }  // namespace
+
+// At load, not at the first cache: fork() runs the handlers while holding
+// the system's own lock over them, which a registration made under
+// liveCachesMutex would wait for.
+const bool NodeCache::forkHandlersRegistered_ =
+    registerForkHandlers(lockAllForFork, unlockAllAfterFork, unlockAllAfterFork);
 
 NodeCache::NodeCache(const ReadOnlyFile &file, std::vector<NodeRecordRange> nodeRanges)
     : file_(file), nodeRanges_(std::move(nodeRanges)) {
     // One allocation per set: no single block of memory larger than a set.
     sets_.reserve(setCount);
     for (std::size_t i = 0; i < setCount; ++i) sets_.push_back(std::make_unique<Set>());
+    enlist();
 }
 
-NodeCache::~NodeCache() = default;
+NodeCache::~NodeCache() { delist(); }
+
+void NodeCache::enlist() {
+    std::lock_guard<std::mutex> guard(liveCachesMutex);
+    nextLive_ = firstLiveCache;
+    if (nextLive_) nextLive_->previousLive_ = this;
+    firstLiveCache = this;
+}
+
+void NodeCache::delist() {
+    std::lock_guard<std::mutex> guard(liveCachesMutex);
+    if (previousLive_)
+        previousLive_->nextLive_ = nextLive_;
+    else
+        firstLiveCache = nextLive_;
+    if (nextLive_) nextLive_->previousLive_ = previousLive_;
+}
+
+// Before fork(): waits for every fill under way to end and keeps new ones
+// from starting, so that the child gets no mutex held by a thread it does
+// not have, and no slot half written.  A filling thread holds one set's
+// mutex at a time and takes no other lock meanwhile, so this cannot wait
+// for ever.
+void NodeCache::lockAllForFork() {
+    liveCachesMutex.lock();
+    for (NodeCache *cache = firstLiveCache; cache; cache = cache->nextLive_)
+        for (const std::unique_ptr<Set> &set : cache->sets_) set->fillMutex.lock();
+}
+
+// After fork(), in the parent and in the child alike.
+void NodeCache::unlockAllAfterFork() {
+    for (NodeCache *cache = firstLiveCache; cache; cache = cache->nextLive_)
+        for (const std::unique_ptr<Set> &set : cache->sets_) set->fillMutex.unlock();
+    liveCachesMutex.unlock();
+}
 
 ErrorCode NodeCache::nodePair(int64_t offset, float shifts[4]) const {
     const int64_t block = offset / static_cast<int64_t>(blockSize);

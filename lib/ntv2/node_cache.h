@@ -7,6 +7,10 @@
 // read optimistically and its sequence number tells whether a writer came
 // in between (a sequence lock over atomic words).  A miss fills a slot
 // under the mutex of its set only.
+//
+// A child process made by fork() while other threads fill blocks gets
+// every cache with no fill under way and every mutex free: fork() waits
+// for the fills to end (see the fork handlers in node_cache.cpp).
 #pragma once
 
 #include <atomic>
@@ -75,9 +79,18 @@ private:
                         uint32_t *shifts, bool &damaged);
     bool shiftsInRange(int64_t start, std::size_t length, const unsigned char *bytes) const;
 
+    // Every cache of the process, so that fork() finds their mutexes.
+    static void lockAllForFork();
+    static void unlockAllAfterFork();
+    static const bool forkHandlersRegistered_;
+    void enlist();
+    void delist();
+
     const ReadOnlyFile &file_;
     std::vector<NodeRecordRange> nodeRanges_;
     std::vector<std::unique_ptr<Set>> sets_;
+    NodeCache *previousLive_ = nullptr;  // under the list's mutex
+    NodeCache *nextLive_ = nullptr;
 };
 
 }  // namespace tolvex

@@ -2,6 +2,7 @@
 """The numpy API: input kinds and shapes, failed points in every errors
 mode, system names, messages, grid lookup, pickling and threads."""
 
+import multiprocessing
 import os
 import pickle
 import shutil
@@ -15,7 +16,8 @@ import pandas as pd
 import pytest
 
 import tolvex
-from conftest import INSIDE_GK3, OUTSIDE_GK3, SYSTEM_GRID, gk3_points, same_bits
+from conftest import (INSIDE_GK3, OUTSIDE_GK3, SYSTEM_GRID, gk3_points, points_in_ntv2_grid,
+                      same_bits, write_ntv2_grid)
 
 OUTSIDE_GRID = 24
 INVALID_COORDINATES = 6
@@ -293,6 +295,43 @@ def test_threads_the_system_cannot_start_leave_their_runs_to_the_others():
         __file__), capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == "same results"
+
+
+def _transform_in_child(transformer, x, y):
+    return transformer.transform(x, y, threads=1)
+
+
+def test_children_forked_while_threads_read_a_grid_file_transform(tmp_path):
+    # A grid of 360,000 nodes (5.8 MB of nodes, more than its block cache
+    # holds) keeps the threads reading blocks from the file.  Children
+    # forked meanwhile hung at their first read.
+    grid = tmp_path / "large.gsb"
+    write_ntv2_grid(grid, 600, 600)
+    t = tolvex.Transformer("dhdn", "etrs89", grid=grid)
+    assert t._grid.nodes_on_file
+    x, y = points_in_ntv2_grid(600, 600, 2_000)
+    expected = t.transform(x, y, threads=1)
+    stop = threading.Event()
+
+    def keep_transforming(seed):
+        own_x, own_y = points_in_ntv2_grid(600, 600, 5_000, seed=seed)
+        while not stop.is_set():
+            t.transform(own_x, own_y, threads=1)
+
+    threads = [threading.Thread(target=keep_transforming, args=(seed,)) for seed in (1, 2)]
+    for thread in threads:
+        thread.start()
+    try:
+        for _ in range(2):
+            with multiprocessing.get_context("fork").Pool(4) as pool:
+                pending = pool.starmap_async(_transform_in_child, [(t, x, y)] * 8)
+                results = pending.get(timeout=60)
+            for result in results:
+                assert same_bits(result[0], expected[0]) and same_bits(result[1], expected[1])
+    finally:
+        stop.set()
+        for thread in threads:
+            thread.join()
 
 
 def test_one_transformer_serves_several_python_threads(gk3_to_utm32):
