@@ -141,7 +141,11 @@ TOLVEX_API int32_t TOLVEX_CALL coordtransbeta(
  *
  * Grids of up to 64000 nodes are held in memory; larger ones stay open and
  * their node records are read in 64 KiB blocks as points need them, and
- * kept in a bounded cache.  A successful load replaces the previous grid.
+ * kept in a bounded cache.  Such a file must not be written to while it is
+ * loaded: once a block read finds its size or modification time changed
+ * since the load, every datum shift fails with error 20 until the next
+ * successful load (renaming or deleting it changes nothing).  A successful
+ * load replaces the previous grid.
  * Returns 1 when loaded; 0 with error 18, 19 (missing, empty or unopenable
  * path, or not a regular file: a FIFO or device is refused without
  * waiting) or 20 (not an NTv2 file, truncated or inconsistent: sub-grid

@@ -77,6 +77,8 @@ void NodeCache::unlockAllAfterFork() {
 }
 
 ErrorCode NodeCache::nodePair(int64_t offset, float shifts[4]) const {
+    if (fileChanged_.load(std::memory_order_relaxed)) [[unlikely]]
+        return ErrorCode::readError;
     const int64_t block = offset / static_cast<int64_t>(blockSize);
     const std::size_t record = static_cast<std::size_t>(offset % static_cast<int64_t>(blockSize)) / recordSize;
     uint32_t bits[4];
@@ -133,9 +135,17 @@ ErrorCode NodeCache::readRecords(int64_t block, std::size_t first, std::size_t c
     if (start >= file_.size()) return ErrorCode::readError;
     const std::size_t length =
         static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(blockSize), file_.size() - start));
-    // A short read: the file was cut short since the load.  Nothing is
+    const bool complete = file_.readAt(start, set.staging, length) == length;
+    // Asked after the read: a write that the block may have met has changed
+    // the file's modification time by then.  Nothing of a changed file is
+    // served any more, so no point mixes its new blocks with old ones.
+    if (fileChanged_.load(std::memory_order_relaxed) || file_.changedSinceOpen()) {
+        fileChanged_.store(true, std::memory_order_relaxed);
+        return ErrorCode::readError;
+    }
+    // A short read with the size unchanged: a read error.  Nothing is
     // cached then, so no record of it is ever served.
-    if (file_.readAt(start, set.staging, length) != length) return ErrorCode::readError;
+    if (!complete) return ErrorCode::readError;
     damaged = !shiftsInRange(start, length, set.staging);
 
     Slot &slot = set.ways[set.nextVictim];
