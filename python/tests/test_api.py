@@ -2,6 +2,7 @@
 """The numpy API: input kinds and shapes, failed points in every errors
 mode, system names, messages, grid lookup, pickling and threads."""
 
+import hashlib
 import multiprocessing
 import os
 import pickle
@@ -10,6 +11,7 @@ import subprocess
 import sys
 import textwrap
 import threading
+import tracemalloc
 
 import numpy as np
 import pandas as pd
@@ -219,6 +221,67 @@ class TestGridLookup:
         first = tolvex.Transformer("gk3", "utm32", grid=SYSTEM_GRID)
         second = tolvex.Transformer("utm32", "dhdn", grid=SYSTEM_GRID)
         assert first._grid is second._grid
+
+    def test_grid_is_hashed_in_blocks(self, tmp_path):
+        # A 2.3 GB grid was read whole into memory to hash it.
+        grid = tmp_path / "large.gsb"
+        write_ntv2_grid(grid, 700, 700)
+        size = grid.stat().st_size
+        assert size > 7_000_000
+        tracemalloc.start()
+        try:
+            t = tolvex.Transformer("dhdn", "etrs89", grid=grid)
+            peak = tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+        assert peak < size / 4, f"{peak} bytes allocated to hash {size}"
+        assert t._grid_sha256 == hashlib.sha256(grid.read_bytes()).hexdigest()
+
+    def test_one_grid_loads_once_while_another_loads_meanwhile(self, tmp_path, monkeypatch):
+        # The module's lock was held over the whole load and hash of a grid
+        # (31 s for a 2.3 GB file), so every other Transformer waited.
+        first, second = (os.path.realpath(tmp_path / name) for name in ("1.gsb", "2.gsb"))
+        shutil.copy(SYSTEM_GRID, first)
+        shutil.copy(SYSTEM_GRID, second)
+        loaded = []
+        load_grid = tolvex._native.load_grid
+        monkeypatch.setattr(tolvex._native, "load_grid",
+                            lambda path: loaded.append(os.fsdecode(path)) or load_grid(path))
+        hashing_first, release_first = threading.Event(), threading.Event()
+        file_sha256 = tolvex._file_sha256
+
+        def held_while_hashing_first(path):
+            if path == first:
+                hashing_first.set()
+                release_first.wait(60)
+            return file_sha256(path)
+
+        monkeypatch.setattr(tolvex, "_file_sha256", held_while_hashing_first)
+        made = [None] * 3
+
+        def make(slot):
+            made[slot] = tolvex.Transformer("gk3", "utm32", grid=first)
+
+        threads = [threading.Thread(target=make, args=(slot,)) for slot in range(3)]
+        other = []
+        other_loader = threading.Thread(
+            target=lambda: other.append(tolvex.Transformer("gk3", "utm32", grid=second)))
+        for thread in threads:
+            thread.start()
+        try:
+            assert hashing_first.wait(60)
+            other_loader.start()
+            other_loader.join(60)
+            waited = other_loader.is_alive()
+        finally:
+            release_first.set()
+            for thread in threads + [other_loader]:
+                if thread.ident is not None:
+                    thread.join()
+        assert not waited, "the second grid waited for the first one's hash"
+        assert sorted(loaded) == [first, second]
+        assert all(t._grid is made[0]._grid for t in made)
+        assert other[0]._grid is not made[0]._grid
 
 
 def test_pickled_transformer_gives_the_same_bits(gk3_to_utm32):

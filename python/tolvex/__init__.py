@@ -163,8 +163,29 @@ def find_grid(grid=None):
     raise GridNotFoundError(tried)
 
 
+# Loaded grids by real path: (grid, SHA-256 of the file).
 _grid_cache = {}
+# A lock per grid while it loads, so that threads asking for the same file
+# load it once and threads asking for another do not wait for it.
+_grid_loading = {}
+# Held only to look at or change the two dictionaries, never over a load.
 _grid_cache_lock = threading.Lock()
+
+# Grids reach gigabytes: hashed a block at a time, in bounded memory.
+_HASH_BLOCK = 1 << 20
+
+
+def _file_sha256(path):
+    digest = hashlib.sha256()
+    block = bytearray(_HASH_BLOCK)
+    view = memoryview(block)
+    with open(path, "rb", buffering=0) as file:
+        while True:
+            count = file.readinto(block)
+            if not count:
+                break
+            digest.update(view[:count])
+    return digest.hexdigest()
 
 
 def _load_grid(path):
@@ -173,14 +194,22 @@ def _load_grid(path):
     key = os.path.realpath(path)
     with _grid_cache_lock:
         entry = _grid_cache.get(key)
+        if entry is not None:
+            return entry
+        loading = _grid_loading.setdefault(key, threading.Lock())
+    with loading:
+        with _grid_cache_lock:
+            entry = _grid_cache.get(key)
         if entry is None:
             grid, code = _native.load_grid(os.fsencode(key))
             if grid is None:
                 raise GridError(path, code)
-            with open(key, "rb") as file:
-                digest = hashlib.sha256(file.read()).hexdigest()
-            entry = (grid, digest)
-            _grid_cache[key] = entry
+            entry = (grid, _file_sha256(key))
+            with _grid_cache_lock:
+                _grid_cache[key] = entry
+                # Later callers find the entry; those waiting on `loading`
+                # find it once they have it.
+                _grid_loading.pop(key, None)
         return entry
 
 
