@@ -360,6 +360,37 @@ def test_threads_the_system_cannot_start_leave_their_runs_to_the_others():
     assert done.stdout.strip() == "same results"
 
 
+def _transform_with_grid(grid):
+    return tolvex.Transformer("gk3", "utm32", grid=grid).transform(*INSIDE_GK3)
+
+
+def test_child_forked_while_a_grid_loads_loads_it_itself(tmp_path, monkeypatch):
+    # The loading thread's lock stayed held in the child for ever.
+    grid = os.path.realpath(tmp_path / "grid.gsb")
+    shutil.copy(SYSTEM_GRID, grid)
+    hashing, release = threading.Event(), threading.Event()
+    file_sha256 = tolvex._file_sha256
+    parent = os.getpid()
+
+    def held_while_hashing(path):
+        if os.getpid() == parent:
+            hashing.set()
+            release.wait(60)
+        return file_sha256(path)
+
+    monkeypatch.setattr(tolvex, "_file_sha256", held_while_hashing)
+    loader = threading.Thread(target=lambda: tolvex.Transformer("gk3", "utm32", grid=grid))
+    loader.start()
+    try:
+        assert hashing.wait(60)
+        with multiprocessing.get_context("fork").Pool(1) as pool:
+            in_child = pool.apply_async(_transform_with_grid, (grid,)).get(timeout=60)
+    finally:
+        release.set()
+        loader.join()
+    assert same_bits(in_child, _transform_with_grid(grid))
+
+
 def _transform_in_child(transformer, x, y):
     return transformer.transform(x, y, threads=1)
 

@@ -171,6 +171,19 @@ _grid_loading = {}
 # Held only to look at or change the two dictionaries, never over a load.
 _grid_cache_lock = threading.Lock()
 
+
+def _forget_loads_in_progress():
+    # Only the thread that called fork() goes on in the child: a lock that
+    # another thread held (over a grid's load, say) would stay held there
+    # for ever.  A grid that was loading loads again in the child.
+    global _grid_cache_lock
+    _grid_cache_lock = threading.Lock()
+    _grid_loading.clear()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_forget_loads_in_progress)
+
 # Grids reach gigabytes: hashed a block at a time, in bounded memory.
 _HASH_BLOCK = 1 << 20
 
