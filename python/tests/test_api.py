@@ -2,6 +2,9 @@
 """The numpy API: input kinds and shapes, failed points in every errors
 mode, system names, messages, grid lookup, pickling and threads."""
 
+import datetime
+import decimal
+import fractions
 import hashlib
 import multiprocessing
 import os
@@ -82,6 +85,70 @@ def test_shapes_that_differ_are_refused(gk3_to_utm32):
 def test_text_input_is_refused(gk3_to_utm32):
     with pytest.raises((TypeError, ValueError)):
         gk3_to_utm32.transform(["east"], ["north"])
+
+
+X, Y = INSIDE_GK3
+# Inputs that are no real numbers.  Complex numbers lost their imaginary
+# part with a mere numpy warning, dates and time spans became NaN or
+# nanoseconds, and numbers as text were parsed.  Booleans are refused too:
+# True and False in place of a coordinate are a mask or a comparison passed
+# by mistake, never a position.
+NOT_NUMBERS = [
+    ("complex array", np.array([X + 1j]), "complex"),
+    ("complex, no imaginary part", np.array([X + 0j]), "complex"),
+    ("complex scalar", complex(X, 0.5), "complex"),
+    ("complex list", [X + 0j], "complex"),
+    ("datetime64", np.array(["2024-01-01"], dtype="datetime64[ns]"), "datetime64"),
+    ("timedelta64", np.array([5], dtype="timedelta64[s]"), "timedelta64"),
+    ("datetime Series", pd.Series(pd.to_datetime(["2024-01-01"])), "datetime64"),
+    ("timedelta Series", pd.Series(pd.to_timedelta([5], unit="s")), "timedelta64"),
+    ("datetime object", datetime.datetime(2024, 1, 1), "datetime"),
+    ("text array", np.array(["3500000"]), "text"),
+    ("bytes array", np.array([b"3500000"]), "text"),
+    ("object array of text", np.array([X, "3500000"], dtype=object), "str"),
+    ("pandas text column", pd.Series(["3500000"]), "str"),
+    ("pandas string column", pd.Series(["3500000"], dtype="string"), "str"),
+    ("bool array", np.array([True]), "bool"),
+    ("bool scalar", True, "bool"),
+    ("numpy bool scalar", np.bool_(False), "bool"),
+    ("pandas boolean column", pd.Series([True], dtype="boolean"), "bool"),
+    ("object array with a bool", np.array([X, True], dtype=object), "bool"),
+    ("record array", np.zeros(1, dtype=[("east", "f8")]), "records"),
+]
+
+
+@pytest.mark.parametrize("label,values,named", NOT_NUMBERS, ids=[c[0] for c in NOT_NUMBERS])
+def test_values_that_are_no_real_numbers_are_refused_by_name(gk3_to_utm32, label, values, named):
+    numbers = np.full(np.shape(values), Y)
+    for argument, (x, y) in (("x", (values, numbers)), ("y", (numbers, values))):
+        with pytest.raises(TypeError, match=f"^{argument} must be real numbers.*{named}"):
+            gk3_to_utm32.transform(x, y)
+
+
+# Numbers of every kind stay accepted, missing values failing per point.
+NUMBERS = [
+    ("int64", np.array([int(X)]), [X], [0]),
+    ("uint32", np.array([int(X)], dtype=np.uint32), [X], [0]),
+    ("float16", np.array([1.0], dtype=np.float16), [1.0], [24]),
+    ("longdouble", np.array([X], dtype=np.longdouble), [X], [0]),
+    ("Decimal and Fraction", [decimal.Decimal(X), fractions.Fraction(X)], [X, X], [0, 0]),
+    ("object array with None", np.array([X, None], dtype=object), [X, np.nan], [0, 6]),
+    ("pandas Int64 with NA", pd.Series([int(X), None], dtype="Int64"), [X, np.nan], [0, 6]),
+    ("pandas UInt32", pd.Series([int(X)], dtype="UInt32"), [X], [0]),
+    ("pandas Float64 with NA", pd.Series([X, None], dtype="Float64"), [X, np.nan], [0, 6]),
+    ("pandas object with NA", pd.Series([X, pd.NA], dtype=object), [X, np.nan], [0, 6]),
+    ("pandas categories of numbers", pd.Series([X, X], dtype="category"), [X, X], [0, 0]),
+]
+
+
+@pytest.mark.parametrize("label,values,as_float,status", NUMBERS, ids=[c[0] for c in NUMBERS])
+def test_every_kind_of_real_number_is_accepted(gk3_to_utm32, label, values, as_float, status):
+    y = np.full(len(as_float), Y)
+    got = gk3_to_utm32.transform(values, y, return_status=True)
+    expected = gk3_to_utm32.transform(np.array(as_float, dtype=np.float64), y,
+                                      return_status=True)
+    assert same_bits(got[0], expected[0]) and same_bits(got[1], expected[1])
+    assert got[2].tolist() == status
 
 
 def test_nan_infinite_and_missing_input_fail_per_point(gk3_to_utm32):

@@ -22,7 +22,9 @@ file is loaded once per process.
 """
 
 import hashlib
+import numbers
 import os
+import sys
 import threading
 
 import numpy as np
@@ -245,19 +247,68 @@ def _resolve_system(name):
     return found
 
 
+# What numpy would take for a float without a word, and must not: the
+# imaginary part dropped, a date as nanoseconds, a number read from text,
+# True as 1 (a mask or a comparison passed in place of coordinates).
+_NOT_NUMBERS = {
+    "b": "booleans",
+    "c": "complex numbers",
+    "M": "dates and times",
+    "m": "time spans",
+    "S": "text",
+    "U": "text",
+    "V": "records",
+}
+
+
+def _refuse(name, what):
+    raise TypeError(f"{name} must be real numbers (int or float, NaN or None for a "
+                    f"missing value), not {what}")
+
+
+def _objects_as_float(objects, name):
+    """An object array of numbers and missing values as float64."""
+    pandas = sys.modules.get("pandas")
+    missing_na = type(pandas.NA) if pandas is not None else None
+    kinds = set(map(type, objects.ravel()))
+    for kind in kinds:
+        if kind is type(None) or kind is missing_na:
+            continue
+        if (issubclass(kind, (bool, np.bool_)) or not issubclass(kind, numbers.Number)
+                or (issubclass(kind, numbers.Complex) and not issubclass(kind, numbers.Real))):
+            _refuse(name, f"{kind.__name__} values")
+    if missing_na in kinds:
+        # numpy cannot turn pd.NA into a float; it fails as an invalid point.
+        flat = (np.nan if value is pandas.NA else value for value in objects.ravel())
+        return np.fromiter(flat, dtype=np.float64, count=objects.size).reshape(objects.shape)
+    return np.asarray(objects, dtype=np.float64)
+
+
 def _as_float_array(values, name):
-    # Nullable pandas columns hold pd.NA, which numpy cannot turn into a
-    # float; it becomes NaN here and fails as an invalid point.
     to_numpy = getattr(values, "to_numpy", None)
     if to_numpy is not None and not isinstance(values, np.ndarray):
+        # pandas: the column's own type, nullable ones included.
+        kind = getattr(getattr(values, "dtype", None), "kind", "O")
+        if kind in _NOT_NUMBERS:
+            _refuse(name, f"{_NOT_NUMBERS[kind]} ({values.dtype})")
+        if kind == "O":
+            return _objects_as_float(to_numpy(dtype=object), name)
+        # Nullable columns hold pd.NA, which becomes NaN here and fails as
+        # an invalid point.
         try:
             array = to_numpy(dtype=np.float64, na_value=np.nan)
         except TypeError:
             array = to_numpy(dtype=np.float64)
     else:
-        array = np.asarray(values, dtype=np.float64)
+        array = np.asarray(values)
+        kind = array.dtype.kind
+        if kind in _NOT_NUMBERS:
+            _refuse(name, f"{_NOT_NUMBERS[kind]} ({array.dtype})")
+        if kind == "O":
+            return _objects_as_float(array, name)
+        array = np.asarray(array, dtype=np.float64)
     if array.dtype != np.float64:
-        raise TypeError(f"{name} must be numbers")
+        _refuse(name, str(array.dtype))
     return array
 
 
@@ -267,7 +318,8 @@ def _datum(system):
     return 163 if reference == 10 else reference
 
 
-# Python's own numbers (numpy's float64 is one) take the one-point path.
+# Python's own numbers (numpy's float64 is one) take the one-point path;
+# bool, an int too, is refused on the array path.
 _PLAIN_NUMBERS = (float, int)
 
 
@@ -325,6 +377,8 @@ class Transformer:
         UTM easting with its strip or zone number in the millions where the
         source system says so), or longitude and latitude in decimal
         degrees.  NaN, infinite or missing values fail as invalid points.
+        Booleans, complex numbers, dates, time spans and text raise
+        :class:`TypeError`.
 
         ``errors``: what a point that fails becomes: ``"nan"`` (default)
         gives NaN in both results; ``"raise"`` raises
@@ -344,7 +398,8 @@ class Transformer:
         """
         if errors not in _ERRORS_MODES:
             raise ValueError(f"errors must be one of {_ERRORS_MODES}, not {errors!r}")
-        if isinstance(x, _PLAIN_NUMBERS) and isinstance(y, _PLAIN_NUMBERS):
+        if (isinstance(x, _PLAIN_NUMBERS) and isinstance(y, _PLAIN_NUMBERS)
+                and not isinstance(x, bool) and not isinstance(y, bool)):
             return self._transform_point(float(x), float(y), errors, return_status)
         xs = _as_float_array(x, "x")
         ys = _as_float_array(y, "y")
