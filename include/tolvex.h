@@ -125,7 +125,9 @@ extern "C" {
  * Returns 1 with the result written, or 0 with zeros written and one of the
  * errors 1, 6, 8, 9, 18, 20, 23, 24 or 25 recorded.  Source values that are
  * not finite, x above 130000000 or y above 100000000 fail with error 6, as
- * does any input whose result would not be a finite number.
+ * does any input whose result would not be a finite number.  Nothing else
+ * is range-checked: a geographic latitude beyond +-90 degrees is projected
+ * as the series give (91 degrees: a UTM northing of about 10110 km).
  */
 TOLVEX_API int32_t TOLVEX_CALL coordtransbeta(
     double nCoordXS, double nCoordYS,

@@ -175,6 +175,28 @@ def test_nan_infinite_and_missing_input_fail_per_point(gk3_to_utm32):
     assert status.tolist() == [0, INVALID_COORDINATES] and np.isnan(x2[1])
 
 
+def test_latitudes_beyond_the_poles_fail_as_invalid():
+    # No point lies beyond a pole; the series gave a UTM northing of about
+    # 10110 km for a latitude of 91 degrees, with success.
+    to_utm = tolvex.Transformer("etrs89", "utm32")
+    latitudes = np.array([91.0, -90.5, 1e7, 90.0, -90.0, 50.0])
+    expected_status = [INVALID_COORDINATES] * 3 + [0] * 3
+    for threads in (1, 2):
+        x = np.full(3 * 4096, 9.0)
+        y = np.resize(latitudes, x.size)
+        _, north, status = to_utm.transform(x, y, return_status=True, threads=threads)
+        assert status[:6].tolist() == expected_status
+        assert np.array_equal(status, np.resize(status[:6], x.size))
+        assert np.isnan(north[:3]).all() and not np.isnan(north[3:6]).any()
+    for latitude, code in zip(latitudes, expected_status):
+        assert to_utm.transform(9.0, float(latitude), return_status=True)[2] == code
+    with pytest.raises(tolvex.TransformError, match="error 6"):
+        tolvex.Transformer("dhdn", "gk3").transform(9.0, 91.0, errors="raise")
+    # A projected source's northing is no latitude.
+    assert tolvex.Transformer("gk3", "dhdn").transform(3500000.0, 1e7,
+                                                       return_status=True)[2] == 0
+
+
 class TestPointsOutsideTheGrid:
     x = np.array([INSIDE_GK3[0], OUTSIDE_GK3[0], INSIDE_GK3[0], OUTSIDE_GK3[0]])
     y = np.array([INSIDE_GK3[1], OUTSIDE_GK3[1], INSIDE_GK3[1], OUTSIDE_GK3[1]])

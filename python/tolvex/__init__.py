@@ -376,7 +376,8 @@ class Transformer:
         same shape; easting and northing in metres (a Gauss-Krueger or
         UTM easting with its strip or zone number in the millions where the
         source system says so), or longitude and latitude in decimal
-        degrees.  NaN, infinite or missing values fail as invalid points.
+        degrees.  NaN, infinite or missing values fail as invalid points,
+        as does a latitude beyond +-90 degrees.
         Booleans, complex numbers, dates, time spans and text raise
         :class:`TypeError`.
 
