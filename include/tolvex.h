@@ -28,7 +28,9 @@
  *                 buffer's address (char **).  The library checks that the
  *                 text and its NUL can be written there; if not, it writes
  *                 nothing, returns 0 and records error 103, whose text
- *                 names the size needed.  The check cannot see a buffer
+ *                 names the size needed.  A null buffer pointer and a null
+ *                 char ** count as not writable; any other char ** must
+ *                 point at a readable pointer.  The check cannot see a buffer
  *                 that is merely too short inside writable memory: supply
  *                 at least TOLVEX_TEXT_BUFFER_SIZE bytes.
  *   Threads       All state is process-wide: one last error, one parameter
@@ -123,7 +125,9 @@ extern "C" {
  * Returns 1 with the result written, or 0 with zeros written and one of the
  * errors 1, 6, 8, 9, 18, 20, 23, 24 or 25 recorded.  Source values that are
  * not finite, x above 130000000 or y above 100000000 fail with error 6, as
- * does any input whose result would not be a finite number.
+ * does any input whose result would not be a finite number.  Nothing else
+ * is range-checked: a geographic latitude beyond +-90 degrees is projected
+ * as the series give (91 degrees: a UTM northing of about 10110 km).
  */
 TOLVEX_API int32_t TOLVEX_CALL coordtransbeta(
     double nCoordXS, double nCoordYS,
@@ -139,7 +143,11 @@ TOLVEX_API int32_t TOLVEX_CALL coordtransbeta(
  *
  * Grids of up to 64000 nodes are held in memory; larger ones stay open and
  * their node records are read in 64 KiB blocks as points need them, and
- * kept in a bounded cache.  A successful load replaces the previous grid.
+ * kept in a bounded cache.  Such a file must not be written to while it is
+ * loaded: once a block read finds its size or modification time changed
+ * since the load, every datum shift fails with error 20 until the next
+ * successful load (renaming or deleting it changes nothing).  A successful
+ * load replaces the previous grid.
  * Returns 1 when loaded; 0 with error 18, 19 (missing, empty or unopenable
  * path, or not a regular file: a FIFO or device is refused without
  * waiting) or 20 (not an NTv2 file, truncated or inconsistent: sub-grid

@@ -40,8 +40,10 @@ public:
     // Shifts `point` (x longitude, y latitude, decimal degrees, east
     // positive) in place: forward applies the interpolated shifts once,
     // inverse inverts them in four evaluations.  Returns none, outsideGrid
-    // (24) or readError (20, a node record could not be read) with `point`
-    // untouched.  Safe to call from any number of threads at once.
+    // (24) or readError (20, a node record could not be read, or a file
+    // served from disk was written to since the load: from then on every
+    // point fails so) with `point` untouched.  Safe to call from any number
+    // of threads at once.
     ErrorCode shiftPoint(CoordPair &point, bool forward) const;
 
     // A sub-grid's bounds in decimal degrees, east and north positive.

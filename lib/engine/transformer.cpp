@@ -2,10 +2,15 @@
 #include "engine/transformer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "engine/grid.h"
+#include "engine/system_names.h"
 
 namespace tolvex {
 
@@ -30,8 +35,19 @@ void Transformer::setGrid(std::shared_ptr<const Grid> grid) {
     state_.cache.forget();
 }
 
+bool Transformer::refusedBeyondPoles(const CoordinateSystem &source, double latitude, double &xT,
+                                     double &yT) {
+    if (!refuseLatitudesBeyondPoles_ || !isGeographic(source) || !(std::fabs(latitude) > 90.0))
+        return false;
+    // As every failure of the pipeline does.
+    state_.cache.forget();
+    xT = yT = 0.0;
+    return true;
+}
+
 ErrorCode Transformer::transform(const CoordinateSystem &source, const CoordinateSystem &target,
                                  double xS, double yS, double &xT, double &yT) {
+    if (refusedBeyondPoles(source, yS, xT, yT)) return ErrorCode::invalidCoordinates;
     TransformRequest request = requestFor(source, target);
     request.xS = xS;
     request.yS = yS;
@@ -42,9 +58,13 @@ ErrorCode Transformer::transform(const CoordinateSystem &source, const Coordinat
     return error;
 }
 
-std::size_t Transformer::transform(const CoordinateSystem &source, const CoordinateSystem &target,
-                                   std::size_t count, const double *xS, const double *yS,
-                                   double *xT, double *yT, uint16_t *status) {
+// Flattened: the pipeline inlined into the loop saves a call, and the
+// registers saved around it, per point.
+[[gnu::flatten]] std::size_t Transformer::transformRun(const CoordinateSystem &source,
+                                                       const CoordinateSystem &target,
+                                                       std::size_t count, const double *xS,
+                                                       const double *yS, double *xT, double *yT,
+                                                       uint16_t *status) {
     TransformRequest request = requestFor(source, target);
     std::size_t failed = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -60,29 +80,69 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
     return failed;
 }
 
+std::size_t Transformer::transform(const CoordinateSystem &source, const CoordinateSystem &target,
+                                   std::size_t count, const double *xS, const double *yS,
+                                   double *xT, double *yT, uint16_t *status) {
+    if (!refuseLatitudesBeyondPoles_ || !isGeographic(source))
+        return transformRun(source, target, count, xS, yS, xT, yT, status);
+    // The runs of points between refused latitudes go through the usual
+    // loop, which so stays free of the check for every other batch.  A
+    // refused point's input is read before its outputs are written, which
+    // may be the same arrays.
+    std::size_t failed = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i <= count; ++i) {
+        if (i < count && !(std::fabs(yS[i]) > 90.0)) continue;
+        failed += transformRun(source, target, i - first, xS + first, yS + first, xT + first,
+                               yT + first, status ? status + first : nullptr);
+        if (i < count && refusedBeyondPoles(source, yS[i], xT[i], yT[i])) {
+            ++failed;
+            if (status) status[i] = static_cast<uint16_t>(ErrorCode::invalidCoordinates);
+        }
+        first = i + 1;
+    }
+    return failed;
+}
+
 std::size_t transformInParallel(const std::shared_ptr<const Grid> &grid,
                                 const CoordinateSystem &source, const CoordinateSystem &target,
                                 std::size_t count, const double *xS, const double *yS,
-                                double *xT, double *yT, uint16_t *status, unsigned threads) {
+                                double *xT, double *yT, uint16_t *status, unsigned threads,
+                                bool refuseLatitudesBeyondPoles) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     // Parts below a few thousand points cost more to hand out than they save.
     constexpr std::size_t minimumPart = 4096;
     threads = static_cast<unsigned>(
         std::min<std::size_t>(threads, std::max<std::size_t>(1, count / minimumPart)));
 
+    // The runs are fixed by `threads`; which thread takes which run is not.
+    // A thread that cannot be started (address space or thread quota used
+    // up) leaves its runs to those that could, the calling thread at least.
     std::vector<std::size_t> failed(threads, 0);
-    auto runPart = [&](unsigned part) {
-        const std::size_t first = count * part / threads;
-        const std::size_t last = count * (part + 1) / threads;
-        Transformer transformer(grid);
-        failed[part] = transformer.transform(source, target, last - first, xS + first, yS + first,
-                                             xT + first, yT + first,
-                                             status ? status + first : nullptr);
+    std::atomic<unsigned> nextPart{0};
+    auto runParts = [&] {
+        for (unsigned part = nextPart++; part < threads; part = nextPart++) {
+            const std::size_t first = count * part / threads;
+            const std::size_t last = count * (part + 1) / threads;
+            Transformer transformer(grid);
+            transformer.setRefuseLatitudesBeyondPoles(refuseLatitudesBeyondPoles);
+            failed[part] = transformer.transform(source, target, last - first, xS + first,
+                                                 yS + first, xT + first, yT + first,
+                                                 status ? status + first : nullptr);
+        }
     };
     std::vector<std::thread> workers;
     workers.reserve(threads - 1);
-    for (unsigned part = 1; part < threads; ++part) workers.emplace_back(runPart, part);
-    runPart(0);
+    for (unsigned helper = 1; helper < threads; ++helper) {
+        try {
+            workers.emplace_back(runParts);
+        } catch (const std::system_error &) {
+            break;
+        } catch (const std::bad_alloc &) {
+            break;
+        }
+    }
+    runParts();
     for (std::thread &worker : workers) worker.join();
     std::size_t total = 0;
     for (std::size_t n : failed) total += n;

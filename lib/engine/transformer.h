@@ -37,6 +37,12 @@ public:
     // Forgets the kept set-ups: the next point runs every set-up again.
     void forgetSetUps() { state_.cache.forget(); }
 
+    // True: a geographic source latitude beyond +-90 degrees, which no
+    // point has, fails with invalidCoordinates (6).  False (the default):
+    // it is taken as coordtransbeta() takes it, and projected as the
+    // series give.
+    void setRefuseLatitudesBeyondPoles(bool refuse) { refuseLatitudesBeyondPoles_ = refuse; }
+
     // One point, as coordtransbeta(): x and y in metres (easting with its
     // strip number as the system says) or decimal degrees (longitude
     // first).  Returns ErrorCode::none with xT, yT written, or the error
@@ -44,7 +50,7 @@ public:
     ErrorCode transform(const CoordinateSystem &source, const CoordinateSystem &target,
                         double xS, double yS, double &xT, double &yT);
 
-    // The same in coordtransbeta()'s own numbers.
+    // The same in coordtransbeta()'s own numbers, latitudes unchecked.
     ErrorCode transform(const TransformRequest &request, CoordPair &result) {
         return transformCoordinate(state_, request, result);
     }
@@ -61,18 +67,31 @@ public:
     const ParameterCache &parameterCache() const { return state_.cache; }
 
 private:
+    // Whether `latitude` of a point of `source` is refused; then the
+    // outputs are zeros, as for any failure.
+    bool refusedBeyondPoles(const CoordinateSystem &source, double latitude, double &xT,
+                            double &yT);
+    // The batch, latitudes unchecked.
+    std::size_t transformRun(const CoordinateSystem &source, const CoordinateSystem &target,
+                             std::size_t count, const double *xS, const double *yS, double *xT,
+                             double *yT, uint16_t *status);
+
     std::shared_ptr<const Grid> grid_;
     PipelineState state_;
+    bool refuseLatitudesBeyondPoles_ = false;
 };
 
 // Transforms `count` points as Transformer::transform does, split into
-// `threads` contiguous parts, each run by its own Transformer on `grid` in
-// its own thread (the calling thread takes the first part).  `threads` 0
-// means one per hardware thread.  Returns the number of failed points.
+// `threads` contiguous parts, each run by its own Transformer on `grid`, in
+// `threads` threads counting the calling one.  Threads that the system
+// refuses to start leave their parts to those that started (at worst the
+// calling thread does all).  `threads` 0 means one per hardware thread.
+// `refuseLatitudesBeyondPoles` as Transformer's.  Returns the number of
+// failed points.
 std::size_t transformInParallel(const std::shared_ptr<const Grid> &grid,
                                 const CoordinateSystem &source, const CoordinateSystem &target,
                                 std::size_t count, const double *xS, const double *yS,
                                 double *xT, double *yT, uint16_t *status,
-                                unsigned threads = 0);
+                                unsigned threads = 0, bool refuseLatitudesBeyondPoles = false);
 
 }  // namespace tolvex

@@ -8,7 +8,8 @@ namespace tolvex {
 
 // Copies `text` and its NUL to *callerBuffer when those bytes are writable.
 // Otherwise writes nothing, sets neededSize to the byte count, records
-// error 103 and returns false.  `callerBuffer` itself must be valid.
+// error 103 and returns false; so does a null `callerBuffer`.  Any other
+// `callerBuffer` must point at a readable pointer.
 bool copyResultText(const TextBuffer &text, char **callerBuffer);
 
 }  // namespace tolvex

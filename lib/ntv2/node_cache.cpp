@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/fork_handlers.h"
+
 namespace tolvex {
 
 using namespace ntv2;
@@ -16,18 +18,67 @@ constexpr std::size_t setCount = 32;
 
 bool inRange(float shift) { return std::fabs(shift) <= maxNodeShift; }
 
+// The caches alive in the process.  Where fork() exists, std::mutex is
+// constant-initialised and has nothing to destroy, so a grid that outlives
+// static destruction at exit still finds it.
+std::mutex liveCachesMutex;
+constinit NodeCache *firstLiveCache = nullptr;  // under liveCachesMutex
+
 }  // namespace
+
+// At load, not at the first cache: fork() runs the handlers while holding
+// the system's own lock over them, which a registration made under
+// liveCachesMutex would wait for.
+const bool NodeCache::forkHandlersRegistered_ =
+    registerForkHandlers(lockAllForFork, unlockAllAfterFork, unlockAllAfterFork);
 
 NodeCache::NodeCache(const ReadOnlyFile &file, std::vector<NodeRecordRange> nodeRanges)
     : file_(file), nodeRanges_(std::move(nodeRanges)) {
     // One allocation per set: no single block of memory larger than a set.
     sets_.reserve(setCount);
     for (std::size_t i = 0; i < setCount; ++i) sets_.push_back(std::make_unique<Set>());
+    enlist();
 }
 
-NodeCache::~NodeCache() = default;
+NodeCache::~NodeCache() { delist(); }
+
+void NodeCache::enlist() {
+    std::lock_guard<std::mutex> guard(liveCachesMutex);
+    nextLive_ = firstLiveCache;
+    if (nextLive_) nextLive_->previousLive_ = this;
+    firstLiveCache = this;
+}
+
+void NodeCache::delist() {
+    std::lock_guard<std::mutex> guard(liveCachesMutex);
+    if (previousLive_)
+        previousLive_->nextLive_ = nextLive_;
+    else
+        firstLiveCache = nextLive_;
+    if (nextLive_) nextLive_->previousLive_ = previousLive_;
+}
+
+// Before fork(): waits for every fill under way to end and keeps new ones
+// from starting, so that the child gets no mutex held by a thread it does
+// not have, and no slot half written.  A filling thread holds one set's
+// mutex at a time and takes no other lock meanwhile, so this cannot wait
+// for ever.
+void NodeCache::lockAllForFork() {
+    liveCachesMutex.lock();
+    for (NodeCache *cache = firstLiveCache; cache; cache = cache->nextLive_)
+        for (const std::unique_ptr<Set> &set : cache->sets_) set->fillMutex.lock();
+}
+
+// After fork(), in the parent and in the child alike.
+void NodeCache::unlockAllAfterFork() {
+    for (NodeCache *cache = firstLiveCache; cache; cache = cache->nextLive_)
+        for (const std::unique_ptr<Set> &set : cache->sets_) set->fillMutex.unlock();
+    liveCachesMutex.unlock();
+}
 
 ErrorCode NodeCache::nodePair(int64_t offset, float shifts[4]) const {
+    if (fileChanged_.load(std::memory_order_relaxed)) [[unlikely]]
+        return ErrorCode::readError;
     const int64_t block = offset / static_cast<int64_t>(blockSize);
     const std::size_t record = static_cast<std::size_t>(offset % static_cast<int64_t>(blockSize)) / recordSize;
     uint32_t bits[4];
@@ -84,9 +135,17 @@ ErrorCode NodeCache::readRecords(int64_t block, std::size_t first, std::size_t c
     if (start >= file_.size()) return ErrorCode::readError;
     const std::size_t length =
         static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(blockSize), file_.size() - start));
-    // A short read: the file was cut short since the load.  Nothing is
+    const bool complete = file_.readAt(start, set.staging, length) == length;
+    // Asked after the read: a write that the block may have met has changed
+    // the file's modification time by then.  Nothing of a changed file is
+    // served any more, so no point mixes its new blocks with old ones.
+    if (fileChanged_.load(std::memory_order_relaxed) || file_.changedSinceOpen()) {
+        fileChanged_.store(true, std::memory_order_relaxed);
+        return ErrorCode::readError;
+    }
+    // A short read with the size unchanged: a read error.  Nothing is
     // cached then, so no record of it is ever served.
-    if (file_.readAt(start, set.staging, length) != length) return ErrorCode::readError;
+    if (!complete) return ErrorCode::readError;
     damaged = !shiftsInRange(start, length, set.staging);
 
     Slot &slot = set.ways[set.nextVictim];

@@ -7,6 +7,10 @@
 // read optimistically and its sequence number tells whether a writer came
 // in between (a sequence lock over atomic words).  A miss fills a slot
 // under the mutex of its set only.
+//
+// A child process made by fork() while other threads fill blocks gets
+// every cache with no fill under way and every mutex free: fork() waits
+// for the fills to end (see the fork handlers in node_cache.cpp).
 #pragma once
 
 #include <atomic>
@@ -29,10 +33,10 @@ struct NodeRecordRange {
 
 class NodeCache {
 public:
-    // `file` must stay open and in place while the cache is used; its size
-    // at open bounds every read.  `nodeRanges`, ascending, say which bytes
-    // are node records: their shifts are checked in each block as it is
-    // read.  Allocates every slot now; throws std::bad_alloc.
+    // `file` must stay open while the cache is used; its size at open
+    // bounds every read.  `nodeRanges`, ascending, say which bytes are node
+    // records: their shifts are checked in each block as it is read.
+    // Allocates every slot now; throws std::bad_alloc.
     NodeCache(const ReadOnlyFile &file, std::vector<NodeRecordRange> nodeRanges);
     ~NodeCache();
     NodeCache(const NodeCache &) = delete;
@@ -40,9 +44,13 @@ public:
 
     // The latitude and longitude shifts (arc-seconds) of the node record at
     // byte `offset` and of the record after it, in that order.  Returns
-    // none, or readError (20) when a record can no longer be read (the file
-    // was cut short since the load) or its block holds a node shift that no
-    // real grid has.  Safe from any number of threads; allocates nothing.
+    // none, or readError (20) when a record can no longer be read or its
+    // block holds a node shift that no real grid has.  Once a block read
+    // finds the file written to since it was opened (its size or
+    // modification time changed), every later call fails with 20, for
+    // blocks cached before too: old and new blocks would give points of
+    // two different grids.  Safe from any number of threads; allocates
+    // nothing.
     ErrorCode nodePair(int64_t offset, float shifts[4]) const;
 
 private:
@@ -75,9 +83,19 @@ private:
                         uint32_t *shifts, bool &damaged);
     bool shiftsInRange(int64_t start, std::size_t length, const unsigned char *bytes) const;
 
+    // Every cache of the process, so that fork() finds their mutexes.
+    static void lockAllForFork();
+    static void unlockAllAfterFork();
+    static const bool forkHandlersRegistered_;
+    void enlist();
+    void delist();
+
     const ReadOnlyFile &file_;
     std::vector<NodeRecordRange> nodeRanges_;
     std::vector<std::unique_ptr<Set>> sets_;
+    mutable std::atomic<bool> fileChanged_{false};
+    NodeCache *previousLive_ = nullptr;  // under the list's mutex
+    NodeCache *nextLive_ = nullptr;
 };
 
 }  // namespace tolvex

@@ -84,8 +84,9 @@ public:
     // exactly four evaluations.  Returns none, or gridNotInitialised (23, no
     // sub-grids), outsideGrid (24, no sub-grid holds the point or a cell
     // leaves the node range) or readError (20, a node record could no
-    // longer be read from the file, or its block holds a damaged shift); the
-    // point is untouched then.  Allocates nothing; safe from any number of
+    // longer be read from the file, its block holds a damaged shift, or the
+    // file was written to since the load, which fails every later point);
+    // the point is untouched then.  Allocates nothing; safe from any number of
     // threads at once.
     ErrorCode shiftPoint(CoordPair &point, bool forward) const;
 

@@ -30,6 +30,14 @@ public:
     // The file's size in bytes when it was opened.
     int64_t size() const { return size_; }
 
+    // Whether the open file's size or last-modification time differ from
+    // those it had when it was opened, that is, whether it was written to
+    // since (a failed query counts as a change).  Renaming or deleting it
+    // is no change: the open file stays as it was.  A rewrite of the same
+    // size within the file system's timestamp granularity of the open goes
+    // unseen.
+    bool changedSinceOpen() const;
+
     // Reads up to `count` bytes at byte `offset` into `buffer` and returns
     // how many it read: fewer only at the end of the file or when the
     // system reports an error.  Moves no shared file position, so any
@@ -40,6 +48,7 @@ private:
     static constexpr intptr_t closedHandle = -1;
     intptr_t handle_ = closedHandle;
     int64_t size_ = 0;
+    int64_t modified_ = 0;  // at open, in the system's own unit
 };
 
 }  // namespace tolvex

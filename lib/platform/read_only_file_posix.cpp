@@ -13,6 +13,14 @@
 
 namespace tolvex {
 
+namespace {
+
+int64_t modifiedNanoseconds(const struct stat &info) {
+    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
 bool ReadOnlyFile::open(const char *path) {
     close();
     if (path == nullptr || path[0] == '\0') return false;
@@ -28,7 +36,15 @@ bool ReadOnlyFile::open(const char *path) {
     }
     handle_ = fd;
     size_ = static_cast<int64_t>(info.st_size);
+    modified_ = modifiedNanoseconds(info);
     return true;
+}
+
+bool ReadOnlyFile::changedSinceOpen() const {
+    if (handle_ == closedHandle) return false;
+    struct stat info;
+    if (fstat(static_cast<int>(handle_), &info) != 0) return true;
+    return static_cast<int64_t>(info.st_size) != size_ || modifiedNanoseconds(info) != modified_;
 }
 
 void ReadOnlyFile::close() {
@@ -36,6 +52,7 @@ void ReadOnlyFile::close() {
     ::close(static_cast<int>(handle_));
     handle_ = closedHandle;
     size_ = 0;
+    modified_ = 0;
 }
 
 std::size_t ReadOnlyFile::readAt(int64_t offset, void *buffer, std::size_t count) const {

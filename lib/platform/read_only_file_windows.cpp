@@ -11,6 +11,16 @@ namespace {
 
 HANDLE handleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// Size and last write time (100 ns since 1601) of an open file.
+bool sizeAndModified(HANDLE file, int64_t &size, int64_t &modified) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    size = static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+    modified = static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                    info.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
 }  // namespace
 
 bool ReadOnlyFile::open(const char *path) {
@@ -24,14 +34,22 @@ bool ReadOnlyFile::open(const char *path) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
+    int64_t size = 0, modified = 0;
+    if (GetFileType(file) != FILE_TYPE_DISK || !sizeAndModified(file, size, modified)) {
         CloseHandle(file);
         return false;
     }
     handle_ = reinterpret_cast<intptr_t>(file);
-    size_ = static_cast<int64_t>(size.QuadPart);
+    size_ = size;
+    modified_ = modified;
     return true;
+}
+
+bool ReadOnlyFile::changedSinceOpen() const {
+    if (handle_ == closedHandle) return false;
+    int64_t size = 0, modified = 0;
+    if (!sizeAndModified(handleOf(handle_), size, modified)) return true;
+    return size != size_ || modified != modified_;
 }
 
 void ReadOnlyFile::close() {
@@ -39,6 +57,7 @@ void ReadOnlyFile::close() {
     CloseHandle(handleOf(handle_));
     handle_ = closedHandle;
     size_ = 0;
+    modified_ = 0;
 }
 
 // ReadFile with an OVERLAPPED offset on a handle opened for synchronous

@@ -90,7 +90,8 @@ using StatusArray = py::array_t<uint16_t, py::array::c_style>;
 // Transforms the flat arrays x, y into xOut, yOut with each point's status
 // (0 or an error code).  Failed points get NaN when `failNan`, else the
 // engine's 0 and 0.  `threads` 0 means one per core for large arrays.
-// Returns the number of failed points.
+// Here, unlike coordtransbeta(), a geographic latitude beyond a pole is no
+// point: it fails with 6.  Returns the number of failed points.
 std::size_t transformArrays(const std::tuple<int, int, int, bool> &source,
                             const std::tuple<int, int, int, bool> &target,
                             const std::optional<GridHandle> &grid, const InArray &x,
@@ -113,7 +114,8 @@ std::size_t transformArrays(const std::tuple<int, int, int, bool> &source,
                                     yOut.mutable_data(),
                                     status.mutable_data(),
                                     failNan,
-                                    threads};
+                                    threads,
+                                    true};
     py::gil_scoped_release unlocked;
     return tolvex::transformParallel(request);
 }
@@ -129,6 +131,7 @@ std::tuple<double, double, int> transformPoint(const std::tuple<int, int, int, b
     {
         py::gil_scoped_release unlocked;
         tolvex::Transformer transformer(grid ? grid->grid : nullptr);
+        transformer.setRefuseLatitudesBeyondPoles(true);
         error = transformer.transform(systemFrom(source), systemFrom(target), x, y, xOut, yOut);
     }
     if (error != tolvex::ErrorCode::none && failNan)

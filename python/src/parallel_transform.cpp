@@ -13,7 +13,8 @@ unsigned defaultThreadCount() { return std::max(1u, std::thread::hardware_concur
 
 std::size_t transformParallel(const ParallelRequest &r) {
     const std::size_t failed = transformInParallel(r.grid, r.source, r.target, r.count, r.x, r.y,
-                                                   r.xOut, r.yOut, r.status, r.threads);
+                                                   r.xOut, r.yOut, r.status, r.threads,
+                                                   r.refuseLatitudesBeyondPoles);
     if (failed != 0 && r.failNan) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         for (std::size_t i = 0; i < r.count; ++i) {

@@ -28,6 +28,8 @@ struct ParallelRequest {
     uint16_t *status;  // each point's error code, 0 for success
     bool failNan;      // failed points get NaN rather than 0 and 0
     unsigned threads;  // 0: defaultThreadCount()
+    // Geographic latitudes beyond +-90 degrees fail with 6 (see Transformer).
+    bool refuseLatitudesBeyondPoles = false;
 };
 
 // Threads a large array uses by default: one per core.

@@ -4,6 +4,8 @@
 A skipped test hides a missing package or grid; here it fails the run.
 """
 
+import struct
+
 import numpy as np
 import pytest
 
@@ -57,3 +59,56 @@ def gk3_to_utm32():
     import tolvex
 
     return tolvex.Transformer("EPSG:31467", "EPSG:25832")
+
+
+def write_ntv2_grid(path, rows, columns, seed=5):
+    """An NTv2 file, Bessel to GRS80 like BeTA2007, of one sub-grid of
+    ``rows`` x ``columns`` nodes every 10 arc-seconds from 8.89 degrees east
+    and 50 north, with shifts of a few arc-seconds that vary from node to
+    node.  More than 64000 nodes are served from the file."""
+    def record(key, value):
+        return key.ljust(8).encode("ascii") + value
+
+    def integer(value):
+        return struct.pack("<i4x", value)
+
+    def real(value):
+        return struct.pack("<d", value)
+
+    def text(value):
+        return value.ljust(8).encode("ascii")
+
+    # Arc-seconds, longitudes positive west: the eastern bound is the smaller.
+    south, west, spacing = 180000.0, -32004.0, 10.0
+    east = west - (columns - 1) * spacing
+    header = [
+        record("NUM_OREC", integer(11)), record("NUM_SREC", integer(11)),
+        record("NUM_FILE", integer(1)), record("GS_TYPE", text("SECONDS")),
+        record("VERSION", text("NTv2.0")), record("SYSTEM_F", text("DHDN90")),
+        record("SYSTEM_T", text("ETRS89")), record("MAJOR_F", real(6377397.155)),
+        record("MINOR_F", real(6356078.96282)), record("MAJOR_T", real(6378137.0)),
+        record("MINOR_T", real(6356752.3141403)),
+        record("SUB_NAME", text("SUB0")), record("PARENT", text("NONE")),
+        record("CREATED", text("01-01-26")), record("UPDATED", text("01-01-26")),
+        record("S_LAT", real(south)), record("N_LAT", real(south + (rows - 1) * spacing)),
+        record("E_LONG", real(east)), record("W_LONG", real(west)),
+        record("LAT_INC", real(spacing)), record("LONG_INC", real(spacing)),
+        record("GS_COUNT", integer(rows * columns)),
+    ]
+    rng = np.random.default_rng(seed)
+    nodes = np.zeros((rows * columns, 4), dtype="<f4")
+    nodes[:, 0] = rng.uniform(1.0, 9.0, rows * columns)
+    nodes[:, 1] = rng.uniform(-2.0, 2.0, rows * columns)
+    with open(path, "wb") as file:
+        file.write(b"".join(header))
+        file.write(nodes.tobytes())
+        file.write(record("END", text("")))
+
+
+def points_in_ntv2_grid(rows, columns, count, seed=7):
+    """``count`` random longitudes and latitudes (degrees) inside the grid
+    of :func:`write_ntv2_grid`."""
+    rng = np.random.default_rng(seed)
+    longitude = rng.uniform(8.89 + 0.01, 8.89 + (columns - 1) * 10.0 / 3600.0 - 0.01, count)
+    latitude = rng.uniform(50.0 + 0.01, 50.0 + (rows - 1) * 10.0 / 3600.0 - 0.01, count)
+    return longitude, latitude

@@ -2,17 +2,27 @@
 """The numpy API: input kinds and shapes, failed points in every errors
 mode, system names, messages, grid lookup, pickling and threads."""
 
+import datetime
+import decimal
+import fractions
+import hashlib
+import multiprocessing
 import os
 import pickle
 import shutil
+import subprocess
+import sys
+import textwrap
 import threading
+import tracemalloc
 
 import numpy as np
 import pandas as pd
 import pytest
 
 import tolvex
-from conftest import INSIDE_GK3, OUTSIDE_GK3, SYSTEM_GRID, gk3_points, same_bits
+from conftest import (INSIDE_GK3, OUTSIDE_GK3, SYSTEM_GRID, gk3_points, points_in_ntv2_grid,
+                      same_bits, write_ntv2_grid)
 
 OUTSIDE_GRID = 24
 INVALID_COORDINATES = 6
@@ -77,6 +87,70 @@ def test_text_input_is_refused(gk3_to_utm32):
         gk3_to_utm32.transform(["east"], ["north"])
 
 
+X, Y = INSIDE_GK3
+# Inputs that are no real numbers.  Complex numbers lost their imaginary
+# part with a mere numpy warning, dates and time spans became NaN or
+# nanoseconds, and numbers as text were parsed.  Booleans are refused too:
+# True and False in place of a coordinate are a mask or a comparison passed
+# by mistake, never a position.
+NOT_NUMBERS = [
+    ("complex array", np.array([X + 1j]), "complex"),
+    ("complex, no imaginary part", np.array([X + 0j]), "complex"),
+    ("complex scalar", complex(X, 0.5), "complex"),
+    ("complex list", [X + 0j], "complex"),
+    ("datetime64", np.array(["2024-01-01"], dtype="datetime64[ns]"), "datetime64"),
+    ("timedelta64", np.array([5], dtype="timedelta64[s]"), "timedelta64"),
+    ("datetime Series", pd.Series(pd.to_datetime(["2024-01-01"])), "datetime64"),
+    ("timedelta Series", pd.Series(pd.to_timedelta([5], unit="s")), "timedelta64"),
+    ("datetime object", datetime.datetime(2024, 1, 1), "datetime"),
+    ("text array", np.array(["3500000"]), "text"),
+    ("bytes array", np.array([b"3500000"]), "text"),
+    ("object array of text", np.array([X, "3500000"], dtype=object), "str"),
+    ("pandas text column", pd.Series(["3500000"]), "str"),
+    ("pandas string column", pd.Series(["3500000"], dtype="string"), "str"),
+    ("bool array", np.array([True]), "bool"),
+    ("bool scalar", True, "bool"),
+    ("numpy bool scalar", np.bool_(False), "bool"),
+    ("pandas boolean column", pd.Series([True], dtype="boolean"), "bool"),
+    ("object array with a bool", np.array([X, True], dtype=object), "bool"),
+    ("record array", np.zeros(1, dtype=[("east", "f8")]), "records"),
+]
+
+
+@pytest.mark.parametrize("label,values,named", NOT_NUMBERS, ids=[c[0] for c in NOT_NUMBERS])
+def test_values_that_are_no_real_numbers_are_refused_by_name(gk3_to_utm32, label, values, named):
+    numbers = np.full(np.shape(values), Y)
+    for argument, (x, y) in (("x", (values, numbers)), ("y", (numbers, values))):
+        with pytest.raises(TypeError, match=f"^{argument} must be real numbers.*{named}"):
+            gk3_to_utm32.transform(x, y)
+
+
+# Numbers of every kind stay accepted, missing values failing per point.
+NUMBERS = [
+    ("int64", np.array([int(X)]), [X], [0]),
+    ("uint32", np.array([int(X)], dtype=np.uint32), [X], [0]),
+    ("float16", np.array([1.0], dtype=np.float16), [1.0], [24]),
+    ("longdouble", np.array([X], dtype=np.longdouble), [X], [0]),
+    ("Decimal and Fraction", [decimal.Decimal(X), fractions.Fraction(X)], [X, X], [0, 0]),
+    ("object array with None", np.array([X, None], dtype=object), [X, np.nan], [0, 6]),
+    ("pandas Int64 with NA", pd.Series([int(X), None], dtype="Int64"), [X, np.nan], [0, 6]),
+    ("pandas UInt32", pd.Series([int(X)], dtype="UInt32"), [X], [0]),
+    ("pandas Float64 with NA", pd.Series([X, None], dtype="Float64"), [X, np.nan], [0, 6]),
+    ("pandas object with NA", pd.Series([X, pd.NA], dtype=object), [X, np.nan], [0, 6]),
+    ("pandas categories of numbers", pd.Series([X, X], dtype="category"), [X, X], [0, 0]),
+]
+
+
+@pytest.mark.parametrize("label,values,as_float,status", NUMBERS, ids=[c[0] for c in NUMBERS])
+def test_every_kind_of_real_number_is_accepted(gk3_to_utm32, label, values, as_float, status):
+    y = np.full(len(as_float), Y)
+    got = gk3_to_utm32.transform(values, y, return_status=True)
+    expected = gk3_to_utm32.transform(np.array(as_float, dtype=np.float64), y,
+                                      return_status=True)
+    assert same_bits(got[0], expected[0]) and same_bits(got[1], expected[1])
+    assert got[2].tolist() == status
+
+
 def test_nan_infinite_and_missing_input_fail_per_point(gk3_to_utm32):
     good_x, good_y = INSIDE_GK3
     bad = [np.nan, np.inf, -np.inf]
@@ -99,6 +173,28 @@ def test_nan_infinite_and_missing_input_fail_per_point(gk3_to_utm32):
     x2, _, status = gk3_to_utm32.transform(column, pd.Series([good_y, good_y]),
                                            return_status=True)
     assert status.tolist() == [0, INVALID_COORDINATES] and np.isnan(x2[1])
+
+
+def test_latitudes_beyond_the_poles_fail_as_invalid():
+    # No point lies beyond a pole; the series gave a UTM northing of about
+    # 10110 km for a latitude of 91 degrees, with success.
+    to_utm = tolvex.Transformer("etrs89", "utm32")
+    latitudes = np.array([91.0, -90.5, 1e7, 90.0, -90.0, 50.0])
+    expected_status = [INVALID_COORDINATES] * 3 + [0] * 3
+    for threads in (1, 2):
+        x = np.full(3 * 4096, 9.0)
+        y = np.resize(latitudes, x.size)
+        _, north, status = to_utm.transform(x, y, return_status=True, threads=threads)
+        assert status[:6].tolist() == expected_status
+        assert np.array_equal(status, np.resize(status[:6], x.size))
+        assert np.isnan(north[:3]).all() and not np.isnan(north[3:6]).any()
+    for latitude, code in zip(latitudes, expected_status):
+        assert to_utm.transform(9.0, float(latitude), return_status=True)[2] == code
+    with pytest.raises(tolvex.TransformError, match="error 6"):
+        tolvex.Transformer("dhdn", "gk3").transform(9.0, 91.0, errors="raise")
+    # A projected source's northing is no latitude.
+    assert tolvex.Transformer("gk3", "dhdn").transform(3500000.0, 1e7,
+                                                       return_status=True)[2] == 0
 
 
 class TestPointsOutsideTheGrid:
@@ -215,6 +311,67 @@ class TestGridLookup:
         second = tolvex.Transformer("utm32", "dhdn", grid=SYSTEM_GRID)
         assert first._grid is second._grid
 
+    def test_grid_is_hashed_in_blocks(self, tmp_path):
+        # A 2.3 GB grid was read whole into memory to hash it.
+        grid = tmp_path / "large.gsb"
+        write_ntv2_grid(grid, 700, 700)
+        size = grid.stat().st_size
+        assert size > 7_000_000
+        tracemalloc.start()
+        try:
+            t = tolvex.Transformer("dhdn", "etrs89", grid=grid)
+            peak = tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+        assert peak < size / 4, f"{peak} bytes allocated to hash {size}"
+        assert t._grid_sha256 == hashlib.sha256(grid.read_bytes()).hexdigest()
+
+    def test_one_grid_loads_once_while_another_loads_meanwhile(self, tmp_path, monkeypatch):
+        # The module's lock was held over the whole load and hash of a grid
+        # (31 s for a 2.3 GB file), so every other Transformer waited.
+        first, second = (os.path.realpath(tmp_path / name) for name in ("1.gsb", "2.gsb"))
+        shutil.copy(SYSTEM_GRID, first)
+        shutil.copy(SYSTEM_GRID, second)
+        loaded = []
+        load_grid = tolvex._native.load_grid
+        monkeypatch.setattr(tolvex._native, "load_grid",
+                            lambda path: loaded.append(os.fsdecode(path)) or load_grid(path))
+        hashing_first, release_first = threading.Event(), threading.Event()
+        file_sha256 = tolvex._file_sha256
+
+        def held_while_hashing_first(path):
+            if path == first:
+                hashing_first.set()
+                release_first.wait(60)
+            return file_sha256(path)
+
+        monkeypatch.setattr(tolvex, "_file_sha256", held_while_hashing_first)
+        made = [None] * 3
+
+        def make(slot):
+            made[slot] = tolvex.Transformer("gk3", "utm32", grid=first)
+
+        threads = [threading.Thread(target=make, args=(slot,)) for slot in range(3)]
+        other = []
+        other_loader = threading.Thread(
+            target=lambda: other.append(tolvex.Transformer("gk3", "utm32", grid=second)))
+        for thread in threads:
+            thread.start()
+        try:
+            assert hashing_first.wait(60)
+            other_loader.start()
+            other_loader.join(60)
+            waited = other_loader.is_alive()
+        finally:
+            release_first.set()
+            for thread in threads + [other_loader]:
+                if thread.ident is not None:
+                    thread.join()
+        assert not waited, "the second grid waited for the first one's hash"
+        assert sorted(loaded) == [first, second]
+        assert all(t._grid is made[0]._grid for t in made)
+        assert other[0]._grid is not made[0]._grid
+
 
 def test_pickled_transformer_gives_the_same_bits(gk3_to_utm32):
     x, y = gk3_points(1000, outside_share=0.1)
@@ -259,6 +416,105 @@ def test_results_do_not_depend_on_threads(gk3_to_utm32):
         assert np.array_equal(actual[2], expected[2])
     with pytest.raises(ValueError, match="threads"):
         gk3_to_utm32.transform(x, y, threads=0)
+
+
+def test_threads_the_system_cannot_start_leave_their_runs_to_the_others():
+    # More threads than the address space has room for (threads=400 under
+    # ulimit -v): the interpreter was aborted ("terminate called without
+    # an active exception").  In a process of its own, under its own limit.
+    script = textwrap.dedent("""
+        import resource
+        import numpy as np
+        import tolvex
+        from conftest import gk3_points, same_bits
+
+        t = tolvex.Transformer("gk3", "utm32")
+        x, y = gk3_points(64 * 4096, outside_share=0.05)
+        expected = t.transform(x, y, threads=1, return_status=True)
+        with open("/proc/self/statm") as statm:
+            used = int(statm.read().split()[0]) * resource.getpagesize()
+        # The results (5 MB) and two or three thread stacks of 8 MiB.
+        room = 5 * 2**20 + 24 * 2**20
+        resource.setrlimit(resource.RLIMIT_AS, (used + room, resource.RLIM_INFINITY))
+        actual = t.transform(x, y, threads=64, return_status=True)
+        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY,) * 2)
+        assert all(same_bits(a, e) for a, e in zip(actual[:2], expected[:2]))
+        assert np.array_equal(actual[2], expected[2])
+        print("same results")
+    """)
+    environment = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-c", script], env=environment, cwd=os.path.dirname(
+        __file__), capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "same results"
+
+
+def _transform_with_grid(grid):
+    return tolvex.Transformer("gk3", "utm32", grid=grid).transform(*INSIDE_GK3)
+
+
+def test_child_forked_while_a_grid_loads_loads_it_itself(tmp_path, monkeypatch):
+    # The loading thread's lock stayed held in the child for ever.
+    grid = os.path.realpath(tmp_path / "grid.gsb")
+    shutil.copy(SYSTEM_GRID, grid)
+    hashing, release = threading.Event(), threading.Event()
+    file_sha256 = tolvex._file_sha256
+    parent = os.getpid()
+
+    def held_while_hashing(path):
+        if os.getpid() == parent:
+            hashing.set()
+            release.wait(60)
+        return file_sha256(path)
+
+    monkeypatch.setattr(tolvex, "_file_sha256", held_while_hashing)
+    loader = threading.Thread(target=lambda: tolvex.Transformer("gk3", "utm32", grid=grid))
+    loader.start()
+    try:
+        assert hashing.wait(60)
+        with multiprocessing.get_context("fork").Pool(1) as pool:
+            in_child = pool.apply_async(_transform_with_grid, (grid,)).get(timeout=60)
+    finally:
+        release.set()
+        loader.join()
+    assert same_bits(in_child, _transform_with_grid(grid))
+
+
+def _transform_in_child(transformer, x, y):
+    return transformer.transform(x, y, threads=1)
+
+
+def test_children_forked_while_threads_read_a_grid_file_transform(tmp_path):
+    # A grid of 360,000 nodes (5.8 MB of nodes, more than its block cache
+    # holds) keeps the threads reading blocks from the file.  Children
+    # forked meanwhile hung at their first read.
+    grid = tmp_path / "large.gsb"
+    write_ntv2_grid(grid, 600, 600)
+    t = tolvex.Transformer("dhdn", "etrs89", grid=grid)
+    assert t._grid.nodes_on_file
+    x, y = points_in_ntv2_grid(600, 600, 2_000)
+    expected = t.transform(x, y, threads=1)
+    stop = threading.Event()
+
+    def keep_transforming(seed):
+        own_x, own_y = points_in_ntv2_grid(600, 600, 5_000, seed=seed)
+        while not stop.is_set():
+            t.transform(own_x, own_y, threads=1)
+
+    threads = [threading.Thread(target=keep_transforming, args=(seed,)) for seed in (1, 2)]
+    for thread in threads:
+        thread.start()
+    try:
+        for _ in range(2):
+            with multiprocessing.get_context("fork").Pool(4) as pool:
+                pending = pool.starmap_async(_transform_in_child, [(t, x, y)] * 8)
+                results = pending.get(timeout=60)
+            for result in results:
+                assert same_bits(result[0], expected[0]) and same_bits(result[1], expected[1])
+    finally:
+        stop.set()
+        for thread in threads:
+            thread.join()
 
 
 def test_one_transformer_serves_several_python_threads(gk3_to_utm32):

@@ -111,3 +111,21 @@ def test_arrays_raise_mode_reaches_the_client(client):
     x2, _ = tolvex.dask.transform_array(dx, dy, "gk3", "utm32", errors="raise")
     with pytest.raises(tolvex.TransformError, match="outside the NTv2 grid"):
         x2.compute()
+
+
+def test_arrays_of_unknown_chunk_sizes_say_how_to_know_them(client, gk3_to_utm32):
+    # A boolean selection leaves the chunk sizes unknown (NaN): the message
+    # was "x and y differ in shape: (nan,) and (nan,)".
+    x, y = gk3_points(1_000, seed=9)
+    dx, dy = da.from_array(x, chunks=300), da.from_array(y, chunks=300)
+    keep = dx > 3500000.0
+    for label, (a, b) in (("x", (dx[keep], dy[keep])), ("y", (dx, dy[keep]))):
+        with pytest.raises(ValueError, match=rf"^{label} has unknown chunk sizes.*"
+                                             r"compute_chunk_sizes\(\)"):
+            tolvex.dask.transform_array(a, b, "gk3", "utm32")
+
+    # Once known, the same selection goes through.
+    x2, y2 = tolvex.dask.transform_array(dx[keep].compute_chunk_sizes(),
+                                         dy[keep].compute_chunk_sizes(), "gk3", "utm32")
+    expected = gk3_to_utm32.transform(x[x > 3500000.0], y[x > 3500000.0])
+    assert same_bits(x2.compute(), expected[0]) and same_bits(y2.compute(), expected[1])

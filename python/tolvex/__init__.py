@@ -22,7 +22,9 @@ file is loaded once per process.
 """
 
 import hashlib
+import numbers
 import os
+import sys
 import threading
 
 import numpy as np
@@ -163,8 +165,42 @@ def find_grid(grid=None):
     raise GridNotFoundError(tried)
 
 
+# Loaded grids by real path: (grid, SHA-256 of the file).
 _grid_cache = {}
+# A lock per grid while it loads, so that threads asking for the same file
+# load it once and threads asking for another do not wait for it.
+_grid_loading = {}
+# Held only to look at or change the two dictionaries, never over a load.
 _grid_cache_lock = threading.Lock()
+
+
+def _forget_loads_in_progress():
+    # Only the thread that called fork() goes on in the child: a lock that
+    # another thread held (over a grid's load, say) would stay held there
+    # for ever.  A grid that was loading loads again in the child.
+    global _grid_cache_lock
+    _grid_cache_lock = threading.Lock()
+    _grid_loading.clear()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_forget_loads_in_progress)
+
+# Grids reach gigabytes: hashed a block at a time, in bounded memory.
+_HASH_BLOCK = 1 << 20
+
+
+def _file_sha256(path):
+    digest = hashlib.sha256()
+    block = bytearray(_HASH_BLOCK)
+    view = memoryview(block)
+    with open(path, "rb", buffering=0) as file:
+        while True:
+            count = file.readinto(block)
+            if not count:
+                break
+            digest.update(view[:count])
+    return digest.hexdigest()
 
 
 def _load_grid(path):
@@ -173,14 +209,22 @@ def _load_grid(path):
     key = os.path.realpath(path)
     with _grid_cache_lock:
         entry = _grid_cache.get(key)
+        if entry is not None:
+            return entry
+        loading = _grid_loading.setdefault(key, threading.Lock())
+    with loading:
+        with _grid_cache_lock:
+            entry = _grid_cache.get(key)
         if entry is None:
             grid, code = _native.load_grid(os.fsencode(key))
             if grid is None:
                 raise GridError(path, code)
-            with open(key, "rb") as file:
-                digest = hashlib.sha256(file.read()).hexdigest()
-            entry = (grid, digest)
-            _grid_cache[key] = entry
+            entry = (grid, _file_sha256(key))
+            with _grid_cache_lock:
+                _grid_cache[key] = entry
+                # Later callers find the entry; those waiting on `loading`
+                # find it once they have it.
+                _grid_loading.pop(key, None)
         return entry
 
 
@@ -203,19 +247,68 @@ def _resolve_system(name):
     return found
 
 
+# What numpy would take for a float without a word, and must not: the
+# imaginary part dropped, a date as nanoseconds, a number read from text,
+# True as 1 (a mask or a comparison passed in place of coordinates).
+_NOT_NUMBERS = {
+    "b": "booleans",
+    "c": "complex numbers",
+    "M": "dates and times",
+    "m": "time spans",
+    "S": "text",
+    "U": "text",
+    "V": "records",
+}
+
+
+def _refuse(name, what):
+    raise TypeError(f"{name} must be real numbers (int or float, NaN or None for a "
+                    f"missing value), not {what}")
+
+
+def _objects_as_float(objects, name):
+    """An object array of numbers and missing values as float64."""
+    pandas = sys.modules.get("pandas")
+    missing_na = type(pandas.NA) if pandas is not None else None
+    kinds = set(map(type, objects.ravel()))
+    for kind in kinds:
+        if kind is type(None) or kind is missing_na:
+            continue
+        if (issubclass(kind, (bool, np.bool_)) or not issubclass(kind, numbers.Number)
+                or (issubclass(kind, numbers.Complex) and not issubclass(kind, numbers.Real))):
+            _refuse(name, f"{kind.__name__} values")
+    if missing_na in kinds:
+        # numpy cannot turn pd.NA into a float; it fails as an invalid point.
+        flat = (np.nan if value is pandas.NA else value for value in objects.ravel())
+        return np.fromiter(flat, dtype=np.float64, count=objects.size).reshape(objects.shape)
+    return np.asarray(objects, dtype=np.float64)
+
+
 def _as_float_array(values, name):
-    # Nullable pandas columns hold pd.NA, which numpy cannot turn into a
-    # float; it becomes NaN here and fails as an invalid point.
     to_numpy = getattr(values, "to_numpy", None)
     if to_numpy is not None and not isinstance(values, np.ndarray):
+        # pandas: the column's own type, nullable ones included.
+        kind = getattr(getattr(values, "dtype", None), "kind", "O")
+        if kind in _NOT_NUMBERS:
+            _refuse(name, f"{_NOT_NUMBERS[kind]} ({values.dtype})")
+        if kind == "O":
+            return _objects_as_float(to_numpy(dtype=object), name)
+        # Nullable columns hold pd.NA, which becomes NaN here and fails as
+        # an invalid point.
         try:
             array = to_numpy(dtype=np.float64, na_value=np.nan)
         except TypeError:
             array = to_numpy(dtype=np.float64)
     else:
-        array = np.asarray(values, dtype=np.float64)
+        array = np.asarray(values)
+        kind = array.dtype.kind
+        if kind in _NOT_NUMBERS:
+            _refuse(name, f"{_NOT_NUMBERS[kind]} ({array.dtype})")
+        if kind == "O":
+            return _objects_as_float(array, name)
+        array = np.asarray(array, dtype=np.float64)
     if array.dtype != np.float64:
-        raise TypeError(f"{name} must be numbers")
+        _refuse(name, str(array.dtype))
     return array
 
 
@@ -225,7 +318,8 @@ def _datum(system):
     return 163 if reference == 10 else reference
 
 
-# Python's own numbers (numpy's float64 is one) take the one-point path.
+# Python's own numbers (numpy's float64 is one) take the one-point path;
+# bool, an int too, is refused on the array path.
 _PLAIN_NUMBERS = (float, int)
 
 
@@ -282,7 +376,10 @@ class Transformer:
         same shape; easting and northing in metres (a Gauss-Krueger or
         UTM easting with its strip or zone number in the millions where the
         source system says so), or longitude and latitude in decimal
-        degrees.  NaN, infinite or missing values fail as invalid points.
+        degrees.  NaN, infinite or missing values fail as invalid points,
+        as does a latitude beyond +-90 degrees.
+        Booleans, complex numbers, dates, time spans and text raise
+        :class:`TypeError`.
 
         ``errors``: what a point that fails becomes: ``"nan"`` (default)
         gives NaN in both results; ``"raise"`` raises
@@ -302,7 +399,8 @@ class Transformer:
         """
         if errors not in _ERRORS_MODES:
             raise ValueError(f"errors must be one of {_ERRORS_MODES}, not {errors!r}")
-        if isinstance(x, _PLAIN_NUMBERS) and isinstance(y, _PLAIN_NUMBERS):
+        if (isinstance(x, _PLAIN_NUMBERS) and isinstance(y, _PLAIN_NUMBERS)
+                and not isinstance(x, bool) and not isinstance(y, bool)):
             return self._transform_point(float(x), float(y), errors, return_status)
         xs = _as_float_array(x, "x")
         ys = _as_float_array(y, "y")

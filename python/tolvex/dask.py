@@ -18,6 +18,7 @@ one per core, and more threads per task would only compete with them.
 threads than cores.
 """
 
+import math
 import re
 
 import dask.array as da
@@ -87,7 +88,9 @@ def transform_array(x, y, source, target, *, grid=None, errors="nan", return_sta
     """Transforms two ``dask.array`` arrays of the same shape from
     ``source`` to ``target``, block by block.
 
-    ``y`` is rechunked to ``x``'s chunks when they differ.  ``grid``,
+    ``y`` is rechunked to ``x``'s chunks when they differ.  Both need
+    known chunk sizes (``compute_chunk_sizes()`` after a boolean
+    selection), else ``ValueError``.  ``grid``,
     ``errors`` and ``return_status`` as for
     :meth:`tolvex.Transformer.transform`; ``threads``: threads per block
     (see below).
@@ -98,6 +101,13 @@ def transform_array(x, y, source, target, *, grid=None, errors="nan", return_sta
     transformer = Transformer(source, target, grid=grid)
     x = da.asarray(x)
     y = da.asarray(y)
+    for name, array in (("x", x), ("y", y)):
+        if any(math.isnan(size) for size in array.shape):
+            raise ValueError(
+                f"{name} has unknown chunk sizes (shape {array.shape}), as after a "
+                f"boolean selection: compute them first with "
+                f"{name}.compute_chunk_sizes(), or build both arrays from the same "
+                "dataframe with to_dask_array(lengths=True)")
     if x.shape != y.shape:
         raise ValueError(f"x and y differ in shape: {x.shape} and {y.shape}")
     if y.chunks != x.chunks:

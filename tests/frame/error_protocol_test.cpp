@@ -98,6 +98,33 @@ TEST_F(ErrorProtocol, FailedErrorCopyLosesTheEarlierErrorAndReports103) {
     EXPECT_EQ(lastErrorText(), noError);
 }
 
+// A null char** (no variable holding a buffer pointer at all) is a buffer
+// that cannot be written, not a crash.
+TEST_F(ErrorProtocol, NullAddressOfTheBufferPointerFailsWith103) {
+    char *text = buffer;
+    ASSERT_EQ(getauthor(&text), 1);
+    const std::string authorSize = std::to_string(std::strlen(buffer) + 1);
+    const struct {
+        const char *name;
+        int32_t (*call)(char **);
+        std::string neededSize;
+    } cases[] = {
+        {"getauthor", getauthor, authorSize},
+        {"getdllversion", getdllversion, "13"},
+        // Fails as with any unwritable buffer: the earlier error 6 is lost.
+        {"geterrorcode", geterrorcode, "22"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        failWithError6();
+        EXPECT_EQ(c.call(nullptr), 0);
+        EXPECT_EQ(libraryState.lastError, 103);
+        EXPECT_EQ(lastErrorText(), "Allokierter Speicherplatz muss mindestens " + c.neededSize +
+                                       " Byte gro\xDF sein");
+        EXPECT_EQ(lastErrorText(), noError);
+    }
+}
+
 TEST_F(ErrorProtocol, ReadOnlyAndTooShortBuffersAreRefusedUntouched) {
     TOLVEX_SKIP_WITHOUT_KERNEL_MEMORY_PROBES();
     TestPages testPages(2);

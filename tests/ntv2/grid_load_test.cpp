@@ -3,6 +3,7 @@
 // leaves behind, the in-memory limit, and files that lie about themselves.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -330,6 +331,62 @@ TEST_F(GridLoad, FileCutShortServesBlocksReadBeforeAndFailsUnreadOnesWith20) {
     EXPECT_EQ(after.north.ok, 0);
     EXPECT_EQ(after.north.error, 20);
     EXPECT_EQ(toEtrs89(10.4, 50.53).error, 20) << "a failed read is not cached as good";
+}
+
+// A grid file changed in place while served from it: blocks read before
+// the change and blocks read after it gave one result from two grids, with
+// success.  From the first block read after the change on, every point of
+// that grid fails with 20, the cached blocks' too.
+TEST_F(GridLoad, FileChangedInPlaceWhileServedFailsWith20FromThenOn) {
+    ASSERT_EQ(load(grid64000(), "memory.gsb"), 0);
+    const TwoAreas inMemory = shiftTwoAreas();
+    ASSERT_EQ(inMemory.south.ok, 1);
+    ASSERT_EQ(inMemory.north.ok, 1);
+
+    // Every node shifted 50 arc-seconds north, and a file of the same size.
+    Ntv2Grid other = grid64001();
+    for (float &shift : other.subGrids[1].latShifts) shift = 50.0f;
+    const std::vector<unsigned char> otherBytes = ntv2Bytes(other);
+    ASSERT_EQ(otherBytes.size(), ntv2Bytes(grid64001()).size());
+    const auto overwrite = [](const std::string &path, const std::vector<unsigned char> &bytes,
+                              std::ios::openmode mode) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary | mode);
+        file.write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        ASSERT_FALSE(file.fail()) << path;
+    };
+
+    const struct {
+        const char *name;
+        std::function<void(const std::string &path)> change;
+    } changes[] = {
+        {"rewritten in place, same size, other shifts",
+         [&](const std::string &path) {
+             const auto loaded = std::filesystem::last_write_time(path);
+             overwrite(path, otherBytes, {});
+             // The rewrite may fall within the timestamp's granularity of
+             // the load; a writer later than that changes it.
+             std::filesystem::last_write_time(path, loaded + std::chrono::seconds(2));
+         }},
+        {"grown", [&](const std::string &path) { overwrite(path, {0, 0, 0, 0}, std::ios::app); }},
+        {"cut short", [](const std::string &path) { std::filesystem::resize_file(path, 4096); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(load(grid64001()), 0);
+        ASSERT_TRUE(gridOnFile());
+        const ShiftResult before = toEtrs89(testLongitude, testLatitude);
+        ASSERT_EQ(before.ok, 1) << before;
+        c.change(scratch.file("grid.gsb"));
+        // The southern block is still cached: the change is not seen yet.
+        const ShiftResult cached = toEtrs89(testLongitude, testLatitude);
+        EXPECT_EQ(std::memcmp(&cached.latitude, &inMemory.south.latitude, sizeof(double)), 0);
+        // The northern block is read now, from the changed file.
+        EXPECT_EQ(toEtrs89(10.4, 50.53).error, 20);
+        EXPECT_EQ(toEtrs89(testLongitude, testLatitude).error, 20) << "cached blocks too";
+        EXPECT_EQ(toDhdn90(testLongitude, testLatitude).error, 20);
+    }
 }
 
 TEST_F(GridLoad, FileReplacedOrUnlinkedWhileLoadedServesTheLoadedFile) {

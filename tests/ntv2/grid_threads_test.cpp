@@ -2,7 +2,8 @@
 // Threads and grids: threads shifting through the exports with the lock,
 // many threads sharing one engine Grid without any lock (in memory, and
 // served from the file through its block cache while blocks are evicted
-// and read again), and a load that must not hang the others.
+// and read again), a load that must not hang the others, and a child
+// forked while threads fill the block cache.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "engine/grid.h"
 #include "ntv2/grid_fixture.h"
+#include "support/forked_child.h"
 #include "support/special_files.h"
 
 namespace tolvex::testing {
@@ -159,6 +161,68 @@ TEST_F(GridThreads, ManyThreadsShareOneGridWithoutALock) {
             }
         }
     }
+}
+
+// A child forked while another thread filled a block (Python's
+// multiprocessing with the fork start method) found that block's mutex held
+// for ever and hung at its first miss.
+TEST_F(GridThreads, ChildForkedWhileThreadsFillTheBlockCacheTransforms) {
+    const std::string path = scratch.file("large.gsb");
+    writeNtv2File(path, largeGrid());
+    std::shared_ptr<const Grid> grid;
+    ASSERT_EQ(Grid::load(path.c_str(), grid), ErrorCode::none);
+    ASSERT_TRUE(grid->nodesOnFile());
+
+    // The child's points, over the whole grid so that they meet every
+    // block the threads may be filling, and their results from a grid of
+    // their own.
+    const std::vector<GridPoint> childPoints = randomPointsOf(99, 400);
+    std::vector<CoordPair> expected;
+    {
+        std::shared_ptr<const Grid> own;
+        ASSERT_EQ(Grid::load(path.c_str(), own), ErrorCode::none);
+        for (GridPoint p : childPoints) {
+            ASSERT_EQ(own->shiftPoint(p.point, p.forward), ErrorCode::none);
+            expected.push_back(p.point);
+        }
+    }
+    auto child = [&] {
+        for (std::size_t i = 0; i < childPoints.size(); ++i) {
+            GridPoint p = childPoints[i];
+            if (grid->shiftPoint(p.point, p.forward) != ErrorCode::none ||
+                std::memcmp(&p.point, &expected[i], sizeof(CoordPair)) != 0)
+                return 1;
+        }
+        return 0;
+    };
+
+    constexpr int threadCount = 4;
+    std::atomic<bool> stop{false};
+    std::atomic<int> shifted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([t, &grid, &stop, &shifted] {
+            const std::vector<GridPoint> points = randomPointsOf(t, 800);
+            for (std::size_t i = 0; !stop; i = (i + 1) % points.size()) {
+                GridPoint p = points[i];
+                grid->shiftPoint(p.point, p.forward);
+                ++shifted;
+            }
+        });
+    }
+    while (shifted < 100 * threadCount) std::this_thread::yield();
+
+    ChildEnd end = ChildEnd::exitedZero;
+    int round = 1;
+    for (; round <= 5; ++round) {
+        end = runInForkedChild(child, std::chrono::seconds(20));
+        if (end != ChildEnd::exitedZero) break;
+    }
+    stop = true;
+    for (std::thread &thread : threads) thread.join();
+    if (end == ChildEnd::noFork) GTEST_SKIP() << "this system has no fork()";
+    EXPECT_EQ(end, ChildEnd::exitedZero)
+        << "child " << round << (end == ChildEnd::hung ? " hung" : " failed");
 }
 
 TEST_F(GridThreads, LoadingAFifoFailsWith19AtOnceWhileAnotherThreadTransforms) {

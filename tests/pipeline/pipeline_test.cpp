@@ -56,6 +56,8 @@ TEST_F(Pipeline, InputChecksAndSystemNumbers) {
         {9.5, 50.25, geoToGeo, 0, "geographic to geographic, no grid needed"},
         {130000000.0, 100000000.0, geoToGeo, 0, "upper limits themselves pass"},
         {-5e8, -7e8, geoToGeo, 0, "no lower limit"},
+        {9, 91, geoToGeo, 0, "a latitude beyond the pole: no range check but the limits"},
+        {9, -90.5, geoToGeo, 0, "the same in the south"},
         {130000000.5, 0, geoToGeo, 6, "easting above the limit"},
         {0, 100000000.5, geoToGeo, 6, "northing above the limit"},
         {nan, 50, geoToGeo, 6, "NaN easting would pass the comparisons"},
@@ -157,6 +159,18 @@ TEST_F(Pipeline, WgsEightyFourIsStoredAsEtrs89InTheCache) {
 
 // Finite input that no survey would hold must neither crash, nor convert an
 // out-of-range double to an integer, nor come back as a non-finite success.
+// No point lies beyond a pole, but the export checks no latitude: it
+// projects whatever the series give, with success.
+TEST_F(Pipeline, LatitudeBeyondThePoleIsProjectedAsTheSeriesGive) {
+    const Result north = transform(9, 91, geoToUtm);
+    ASSERT_EQ(north.ok, 1);
+    EXPECT_EQ(north.x, 32500000.0);
+    EXPECT_NEAR(north.y, 10109614.1303, 0.001);
+    const Result south = transform(9, -91, geoToUtm);
+    ASSERT_EQ(south.ok, 1);
+    EXPECT_EQ(south.y, -north.y);
+}
+
 TEST_F(Pipeline, AbsurdFiniteInputGivesFiniteResultOrError6) {
     const double huge = 1e300;
     struct Case {

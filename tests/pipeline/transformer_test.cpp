@@ -246,6 +246,54 @@ TEST_F(Engine, ParallelBatchEqualsOneTransformer) {
     EXPECT_EQ(s1, s2);
 }
 
+// The export projects a geographic latitude beyond a pole as the series
+// give; the engine's other users, asked to, refuse it as no point with 6.
+TEST_F(Engine, LatitudesBeyondThePolesFailWith6WhenRefused) {
+    const CoordinateSystem geographic{6, 163}, utm{3, 163}, unknown{7, 163}, gk{2, 162};
+    const Pairing asked[] = {
+        {geographic, utm, 9, 9, 91, 91},       {geographic, utm, 9, 9, -90.5, -90.5},
+        {geographic, geographic, 9, 9, 1e7, 1e7}, {unknown, utm, 9, 9, 91, 91},
+        {geographic, utm, 9, 9, 90, 90},       {geographic, utm, 9, 9, -90, -90},
+        {gk, {6, 162}, 3500000, 3500000, 1e7, 1e7},  // a northing, not a latitude
+    };
+    const bool refused[] = {true, true, true, true, false, false, false};
+    Transformer refusing;
+    refusing.setRefuseLatitudesBeyondPoles(true);
+    std::vector<double> xS, yS;
+    std::vector<Answer> expected;
+    for (std::size_t i = 0; i < std::size(asked); ++i) {
+        const Pairing &p = asked[i];
+        SCOPED_TRACE(::testing::Message() << p.source.coordSys << " " << p.yMin);
+        const Answer taken = throughExport(p, {p.xMin, p.yMin});
+        EXPECT_EQ(taken.status, 0);
+        expected.push_back(refused[i] ? Answer{0.0, 0.0, 6} : taken);
+        Answer one{-1.0, -1.0, 0};
+        one.status = static_cast<uint16_t>(
+            refusing.transform(p.source, p.target, p.xMin, p.yMin, one.x, one.y));
+        EXPECT_EQ(one, expected[i]);
+        Answer batch{-1.0, -1.0, 0};
+        refusing.transform(p.source, p.target, 1, &p.xMin, &p.yMin, &batch.x, &batch.y,
+                           &batch.status);
+        EXPECT_EQ(batch, expected[i]);
+    }
+
+    // In parallel: a run of points, every third beyond a pole.
+    const std::size_t n = 3 * 4096;
+    std::vector<double> x(n, 9.5), y(n), xT(n), yT(n);
+    std::vector<uint16_t> status(n);
+    for (std::size_t i = 0; i < n; ++i) y[i] = i % 3 == 0 ? 90.0 + 1.0 / (1 + i) : 50.0;
+    EXPECT_EQ(transformInParallel(nullptr, geographic, utm, n, x.data(), y.data(), xT.data(),
+                                  yT.data(), status.data(), 3, true),
+              n / 3);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(status[i], i % 3 == 0 ? 6 : 0) << i;
+    // In place, without a status array: the same.
+    EXPECT_EQ(refusing.transform(geographic, utm, n, x.data(), y.data(), x.data(), y.data(),
+                                 nullptr),
+              n / 3);
+    EXPECT_EQ(0, std::memcmp(x.data(), xT.data(), n * sizeof(double)));
+    EXPECT_EQ(0, std::memcmp(y.data(), yT.data(), n * sizeof(double)));
+}
+
 // Coordinate system 0 is legal (handled as geographic), so a cache key of
 // zeros was no forgotten key: a caller using 0 on both sides skipped the new
 // grid's ellipsoid check and had a French grid applied as BeTA2007.

@@ -14,6 +14,7 @@
 
 #include "engine/grid.h"
 #include "engine/transformer.h"
+#include "support/refused_threads.h"
 
 namespace tolvex {
 namespace {
@@ -124,6 +125,23 @@ TEST_F(ParallelTransform, MoreThreadsThanRunsAndEmptyArraysAreHarmless) {
         EXPECT_TRUE(sameBits(many.x, one.x));
         EXPECT_EQ(many.status, one.status);
     }
+}
+
+// A thread that cannot be started (address space or thread quota used up)
+// aborted the whole process; its runs go to the threads there are.
+TEST_F(ParallelTransform, ThreadsThatCannotStartLeaveTheirRunsToTheCallingThread) {
+    const Points p = samplePoints(8 * 4096 + 5);
+    const Results expected = run(p, 1, true);
+    Results refused;
+    {
+        testing::RefusedThreads noThreads;
+        if (!noThreads.active()) GTEST_SKIP() << "this system cannot refuse new threads";
+        refused = run(p, 8, true);
+    }
+    EXPECT_EQ(refused.failed, expected.failed);
+    EXPECT_TRUE(sameBits(refused.x, expected.x));
+    EXPECT_TRUE(sameBits(refused.y, expected.y));
+    EXPECT_EQ(refused.status, expected.status);
 }
 
 }  // namespace
