@@ -32,7 +32,11 @@ ChunkConverter::ChunkConverter(const ConversionSettings &settings, std::shared_p
       sourcePlain_(!isGeographic(settings.source)),
       targetPlain_(!targetGeographic_ || settings.angleOutput == AngleOutput::decimal),
       plainDecimals_(targetGeographic_ ? settings.degreeDecimals : settings.metreDecimals),
-      transformer_(std::move(grid)) {}
+      transformer_(std::move(grid)) {
+    // No point has a latitude beyond a pole; the series would still give one
+    // a place.
+    transformer_.setRefuseLatitudesBeyondPoles(true);
+}
 
 namespace {
 
