@@ -76,7 +76,11 @@ void NodeCache::unlockAllAfterFork() {
     liveCachesMutex.unlock();
 }
 
-ErrorCode NodeCache::nodePair(int64_t offset, float shifts[4]) const {
+ErrorCode NodeCache::nodePair(uint32_t subGrid, int64_t node, float shifts[4]) const {
+    return recordPair(nodeRanges_[subGrid].begin + node * static_cast<int64_t>(recordSize), shifts);
+}
+
+ErrorCode NodeCache::recordPair(int64_t offset, float shifts[4]) const {
     if (fileChanged_.load(std::memory_order_relaxed)) [[unlikely]]
         return ErrorCode::readError;
     const int64_t block = offset / static_cast<int64_t>(blockSize);

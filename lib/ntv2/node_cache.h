@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frame/error_code.h"
+#include "ntv2/node_source.h"
 #include "ntv2/ntv2_format.h"
 #include "platform/read_only_file.h"
 
@@ -31,16 +32,20 @@ struct NodeRecordRange {
     int64_t end;
 };
 
-class NodeCache {
+class NodeCache final : public NodeSource {
 public:
     // `file` must stay open while the cache is used; its size at open
-    // bounds every read.  `nodeRanges`, ascending, say which bytes are node
-    // records: their shifts are checked in each block as it is read.
-    // Allocates every slot now; throws std::bad_alloc.
+    // bounds every read.  `nodeRanges`, ascending, one per sub-grid in file
+    // order, say which bytes are node records: their shifts are checked in
+    // each block as it is read.  Allocates every slot now; throws
+    // std::bad_alloc.
     NodeCache(const ReadOnlyFile &file, std::vector<NodeRecordRange> nodeRanges);
-    ~NodeCache();
+    ~NodeCache() override;
     NodeCache(const NodeCache &) = delete;
     NodeCache &operator=(const NodeCache &) = delete;
+
+    // As NodeSource says, from the records of sub-grid `subGrid`'s range.
+    ErrorCode nodePair(uint32_t subGrid, int64_t node, float shifts[4]) const override;
 
     // The latitude and longitude shifts (arc-seconds) of the node record at
     // byte `offset` and of the record after it, in that order.  Returns
@@ -51,7 +56,7 @@ public:
     // blocks cached before too: old and new blocks would give points of
     // two different grids.  Safe from any number of threads; allocates
     // nothing.
-    ErrorCode nodePair(int64_t offset, float shifts[4]) const;
+    ErrorCode recordPair(int64_t offset, float shifts[4]) const;
 
 private:
     static constexpr std::size_t recordsPerBlock = ntv2::blockSize / ntv2::recordSize;

@@ -76,6 +76,21 @@ int32_t nodesAlong(double from, double to, double spacing) {
 
 bool isShift(float shift) { return std::fabs(shift) <= maxNodeShift; }
 
+// Fills the rows and columns of `nodes` for a sub-grid of `nodeCount` nodes
+// within the bounds of `header`; false when the header is unusable or the
+// count disagrees with the bounds, which would read every node from the
+// wrong record.
+bool arrangeNodes(const SubGridHeader &header, int64_t nodeCount, SubGridNodes &nodes) {
+    if (!isUsableHeader(header)) return false;
+    const int64_t rows = nodesAlong(header.sLat, header.nLat, header.latInc);
+    const int64_t nodesPerRow = nodesAlong(header.eLong, header.wLong, header.longInc);
+    if (rows == 0 || nodesPerRow == 0 || rows * nodesPerRow != nodeCount) return false;
+    nodes.nodeCount = static_cast<int32_t>(nodeCount);
+    nodes.nodesPerRow = static_cast<int32_t>(nodesPerRow);
+    nodes.rowCount = static_cast<int32_t>(rows);
+    return true;
+}
+
 }  // namespace
 
 // Reads a file front to back through one window of blockSize bytes, so a
@@ -197,17 +212,10 @@ ErrorCode ShiftGrid::Loader::readSubGrids() {
             if (record == nullptr || !hasSomeKey(record)) return ErrorCode::readError;
         }
         offset += subGridHeaderSize;
-        if (!isUsableHeader(header) || offset + nodeCount * int64_t{recordSize} > fileSize)
+        SubGridNodes nodes{0, 0, offset, 0};
+        if (offset + nodeCount * int64_t{recordSize} > fileSize ||
+            !arrangeNodes(header, nodeCount, nodes))
             return ErrorCode::readError;
-        // A count that disagrees with the bounds would read every node
-        // from the wrong record.
-        const int64_t rows = nodesAlong(header.sLat, header.nLat, header.latInc);
-        const int64_t nodesPerRow = nodesAlong(header.eLong, header.wLong, header.longInc);
-        if (rows == 0 || nodesPerRow == 0 || rows * nodesPerRow != nodeCount)
-            return ErrorCode::readError;
-
-        const SubGridNodes nodes{static_cast<int32_t>(nodeCount), static_cast<int32_t>(nodesPerRow),
-                                 offset};
         grid_.subGridHeaders_.push_back(header);
         grid_.subGridNodes_.push_back(nodes);
         nodeTotal += nodeCount;
@@ -282,6 +290,43 @@ ErrorCode ShiftGrid::load(const char *path, std::unique_ptr<const ShiftGrid> &gr
     }
 }
 
+ErrorCode ShiftGrid::assemble(Contents contents, std::unique_ptr<const ShiftGrid> &grid) {
+    const std::size_t count = contents.subGridHeaders.size();
+    const bool inMemory = !contents.nodeSource;
+    if (contents.subGridNodes.size() != count || count > static_cast<std::size_t>(maxSubGridCount) ||
+        (inMemory && (contents.latShifts.size() != count || contents.lonShifts.size() != count)) ||
+        (!inMemory && (!contents.latShifts.empty() || !contents.lonShifts.empty())))
+        return ErrorCode::readError;
+    for (std::size_t k = 0; k < count; ++k) {
+        SubGridNodes &nodes = contents.subGridNodes[k];
+        nodes.firstNodeOffset = 0;
+        if (!arrangeNodes(contents.subGridHeaders[k], nodes.nodeCount, nodes))
+            return ErrorCode::readError;
+        if (!inMemory) continue;
+        const std::vector<float> &lat = contents.latShifts[k];
+        const std::vector<float> &lon = contents.lonShifts[k];
+        if (lat.size() != static_cast<std::size_t>(nodes.nodeCount) || lon.size() != lat.size() ||
+            !std::all_of(lat.begin(), lat.end(), isShift) || !std::all_of(lon.begin(), lon.end(), isShift))
+            return ErrorCode::readError;
+    }
+    try {
+        std::unique_ptr<ShiftGrid> assembled(new ShiftGrid());
+        assembled->subGridHeaders_ = std::move(contents.subGridHeaders);
+        assembled->subGridNodes_ = std::move(contents.subGridNodes);
+        assembled->latShifts_ = std::move(contents.latShifts);
+        assembled->lonShifts_ = std::move(contents.lonShifts);
+        assembled->nodeCache_ = std::move(contents.nodeSource);
+        assembled->majorFrom_ = contents.majorFrom;
+        assembled->minorFrom_ = contents.minorFrom;
+        assembled->majorTo_ = contents.majorTo;
+        assembled->minorTo_ = contents.minorTo;
+        grid = std::move(assembled);
+        return ErrorCode::none;
+    } catch (const std::bad_alloc &) {
+        return ErrorCode::outOfMemory;
+    }
+}
+
 ShiftGrid::~ShiftGrid() = default;
 
 ErrorCode ShiftGrid::checkEllipsoids(const Ellipsoid &source, const Ellipsoid &target,
@@ -297,6 +342,85 @@ ErrorCode ShiftGrid::checkEllipsoids(const Ellipsoid &source, const Ellipsoid &t
     return fits ? ErrorCode::none : ErrorCode::gridMismatch;
 }
 
+int32_t ShiftGrid::subGridAt(double lambdaW, double phiS) const {
+    // Sub-grids are not nested by PARENT here: where they overlap, the one
+    // later in the file wins.  Bounds are inclusive south and east only.
+    for (std::size_t k = subGridHeaders_.size(); k-- > 0;) {
+        const SubGridHeader &h = subGridHeaders_[k];
+        if (h.sLat <= phiS && phiS < h.nLat && h.eLong <= lambdaW && lambdaW < h.wLong)
+            return static_cast<int32_t>(k);
+    }
+    return -1;
+}
+
+// Out of line: the in-memory path then keeps its registers free of the call.
+[[gnu::noinline]] ErrorCode ShiftGrid::cellFromSource(uint32_t subGrid, int64_t south, int64_t north,
+                                                      float cell[8]) const {
+    const ErrorCode error = nodeCache_->nodePair(subGrid, south, cell);
+    return error != ErrorCode::none ? error : nodeCache_->nodePair(subGrid, north, cell + 4);
+}
+
+template <bool wholeCell>
+[[gnu::always_inline]] inline ErrorCode ShiftGrid::evaluate(std::size_t k, double lambdaW,
+                                                            double phiS, double &deltaLambda,
+                                                            double &deltaPhi) const {
+    const SubGridHeader &h = subGridHeaders_[k];
+    const SubGridNodes &nodes = subGridNodes_[k];
+    const int64_t nodesPerRow = nodes.nodesPerRow;
+
+    const double x = (lambdaW - h.eLong) / h.longInc;
+    const double y = (phiS - h.sLat) / h.latInc;
+    const double columnValue = std::floor(x);
+    const double rowValue = std::floor(y);
+    if (!fitsInt32(columnValue) || !fitsInt32(rowValue)) return ErrorCode::outsideGrid;
+    const int32_t column = static_cast<int32_t>(columnValue);
+    const int32_t row = static_cast<int32_t>(rowValue);
+    const double fx = x - column;
+    const double fy = y - row;
+    if (wholeCell && (column < 0 || row < 0 || column >= nodes.nodesPerRow - 1 ||
+                      row >= nodes.rowCount - 1))
+        return ErrorCode::outsideGrid;
+
+    // Nodes run east to west within a row, rows south to north.  Without
+    // `wholeCell` only the first and last index are tested: an inverse
+    // estimate just east or west of the sub-grid takes its nodes by index,
+    // as long as both stay in range.  64-bit, since row times nodesPerRow
+    // can exceed 32 bits.
+    const int64_t a = row * nodesPerRow + column;  // south-east corner
+    const int64_t a1 = a + 1;                      // south-west
+    const int64_t b = a + nodesPerRow;             // north-east
+    const int64_t c = b + 1;                       // north-west
+    if (a < 0 || c >= nodes.nodeCount) return ErrorCode::outsideGrid;
+
+    float latA, latA1, latB, latC, lonA, lonA1, lonB, lonC;
+    if (!nodeCache_) [[likely]] {
+        const float *lat = latShifts_[k].data();
+        const float *lon = lonShifts_[k].data();
+        latA = lat[a], latA1 = lat[a1], latB = lat[b], latC = lat[c];
+        lonA = lon[a], lonA1 = lon[a1], lonB = lon[b], lonC = lon[c];
+    } else {
+        float cell[8];
+        const ErrorCode error = cellFromSource(static_cast<uint32_t>(k), a, b, cell);
+        if (error != ErrorCode::none) return error;
+        latA = cell[0], lonA = cell[1], latA1 = cell[2], lonA1 = cell[3];
+        latB = cell[4], lonB = cell[5], latC = cell[6], lonC = cell[7];
+    }
+
+    const double wA = (1.0 - fx) * (1.0 - fy);
+    const double wA1 = fx * (1.0 - fy);
+    const double wB = (1.0 - fx) * fy;
+    const double wC = fx * fy;
+    // Summed in exactly this order: results are compared to the last bit.
+    deltaPhi = ((wA1 * latA1 + wA * latA) + wB * latB) + wC * latC;
+    deltaLambda = ((wA1 * lonA1 + wA * lonA) + wB * lonB) + wC * lonC;
+    return ErrorCode::none;
+}
+
+ErrorCode ShiftGrid::shiftsAt(uint32_t subGrid, double lambdaW, double phiS, double &deltaLambda,
+                              double &deltaPhi) const {
+    return evaluate<true>(subGrid, lambdaW, phiS, deltaLambda, deltaPhi);
+}
+
 ErrorCode ShiftGrid::shiftPoint(CoordPair &point, bool forward) const {
     if (subGridHeaders_.empty()) return ErrorCode::gridNotInitialised;
 
@@ -304,66 +428,16 @@ ErrorCode ShiftGrid::shiftPoint(CoordPair &point, bool forward) const {
     const double phiS0 = point.y * arcSecondsPerDegree;
     const int evaluations = forward ? forwardEvaluations : inverseEvaluations;
 
-    // Sub-grids are not nested by PARENT here: where they overlap, the one
-    // later in the file wins.  Bounds are inclusive south and east only.
-    std::size_t k = subGridHeaders_.size();
-    for (;;) {
-        if (k == 0) return ErrorCode::outsideGrid;
-        --k;
-        const SubGridHeader &h = subGridHeaders_[k];
-        if (h.sLat <= phiS0 && phiS0 < h.nLat && h.eLong <= lambdaW0 && lambdaW0 < h.wLong) break;
-    }
-    const SubGridHeader &h = subGridHeaders_[k];
-    const SubGridNodes &nodes = subGridNodes_[k];
-    const int64_t nodesPerRow = nodes.nodesPerRow;
+    const int32_t found = subGridAt(lambdaW0, phiS0);
+    if (found < 0) return ErrorCode::outsideGrid;
+    const std::size_t k = static_cast<std::size_t>(found);
 
     double lambdaW = lambdaW0;
     double phiS = phiS0;
     for (int evaluation = 0; evaluation < evaluations; ++evaluation) {
-        const double x = (lambdaW - h.eLong) / h.longInc;
-        const double y = (phiS - h.sLat) / h.latInc;
-        const double columnValue = std::floor(x);
-        const double rowValue = std::floor(y);
-        if (!fitsInt32(columnValue) || !fitsInt32(rowValue)) return ErrorCode::outsideGrid;
-        const int32_t column = static_cast<int32_t>(columnValue);
-        const int32_t row = static_cast<int32_t>(rowValue);
-        const double fx = x - column;
-        const double fy = y - row;
-
-        // Nodes run east to west within a row, rows south to north.  Only the
-        // first and last index are tested: an inverse estimate just east or
-        // west of the sub-grid takes its nodes by index, as long as both stay
-        // in range.  64-bit, since row times nodesPerRow can exceed 32 bits.
-        const int64_t a = row * nodesPerRow + column;  // south-east corner
-        const int64_t a1 = a + 1;                      // south-west
-        const int64_t b = a + nodesPerRow;             // north-east
-        const int64_t c = b + 1;                       // north-west
-        if (a < 0 || c >= nodes.nodeCount) return ErrorCode::outsideGrid;
-
-        float latA, latA1, latB, latC, lonA, lonA1, lonB, lonC;
-        if (!nodeCache_) {
-            const float *lat = latShifts_[k].data();
-            const float *lon = lonShifts_[k].data();
-            latA = lat[a], latA1 = lat[a1], latB = lat[b], latC = lat[c];
-            lonA = lon[a], lonA1 = lon[a1], lonB = lon[b], lonC = lon[c];
-        } else {
-            float south[4], north[4];
-            ErrorCode error = nodeCache_->nodePair(nodes.firstNodeOffset + a * int64_t{recordSize}, south);
-            if (error == ErrorCode::none)
-                error = nodeCache_->nodePair(nodes.firstNodeOffset + b * int64_t{recordSize}, north);
-            if (error != ErrorCode::none) return error;
-            latA = south[0], lonA = south[1], latA1 = south[2], lonA1 = south[3];
-            latB = north[0], lonB = north[1], latC = north[2], lonC = north[3];
-        }
-
-        const double wA = (1.0 - fx) * (1.0 - fy);
-        const double wA1 = fx * (1.0 - fy);
-        const double wB = (1.0 - fx) * fy;
-        const double wC = fx * fy;
-        // Summed in exactly this order: results are compared to the last bit.
-        const double deltaPhi = ((wA1 * latA1 + wA * latA) + wB * latB) + wC * latC;
-        const double deltaLambda = ((wA1 * lonA1 + wA * lonA) + wB * lonB) + wC * lonC;
-
+        double deltaLambda, deltaPhi;
+        const ErrorCode error = evaluate<false>(k, lambdaW, phiS, deltaLambda, deltaPhi);
+        if (error != ErrorCode::none) return error;
         if (forward) {
             lambdaW = lambdaW + deltaLambda;
             phiS = phiS + deltaPhi;

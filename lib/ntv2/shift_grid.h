@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// ShiftGrid: one NTv2 grid-shift file as loaded: its sub-grid tables, its
-// node shifts (in memory, or served from the file through a NodeCache) and
-// the bilinear interpolation of those shifts at one point.  Read-only once
-// loaded, so any number of threads may use one ShiftGrid at once.
+// ShiftGrid: one grid-shift file as loaded: its sub-grid tables, its node
+// shifts (in memory, or served from the file through a NodeSource) and the
+// bilinear interpolation of those shifts at one point.  NTv2 files are read
+// here; readers of other formats fill the same tables (assemble()).
+// Read-only once loaded, so any number of threads may use one ShiftGrid at
+// once.
 //
 // Units inside: arc-seconds, longitudes positive WEST, as in the file.  Units
 // at shiftPoint(): decimal degrees, longitude positive east.
@@ -19,7 +21,7 @@
 
 namespace tolvex {
 
-class NodeCache;
+class NodeSource;
 
 // Bounds and node spacing of one sub-grid (the header fields of the same
 // names), arc-seconds, longitudes positive west: eLong is the smaller
@@ -34,12 +36,13 @@ struct SubGridHeader {
 };
 
 // Where a sub-grid's node records lie and how they are arranged.  Checked at
-// load: nodeCount is rows times nodesPerRow as the bounds and spacing give
-// them, and every record lies inside the file.
+// load: nodeCount is rowCount times nodesPerRow as the bounds and spacing
+// give them, and every record lies inside the file.
 struct SubGridNodes {
     int32_t nodeCount;        // GS_COUNT
     int32_t nodesPerRow;      // at least 1
-    int64_t firstNodeOffset;  // bytes from the start of the file
+    int64_t firstNodeOffset;  // bytes from the start of an NTv2 file; 0 for other formats
+    int32_t rowCount;         // at least 1
 };
 
 class ShiftGrid {
@@ -62,12 +65,32 @@ public:
     static ErrorCode load(const char *path, std::unique_ptr<const ShiftGrid> &grid,
                           bool &pastOverview);
 
+    // What a reader of another format hands over: the tables as an NTv2
+    // file would fill them, sub-grids in the order in which the later wins
+    // where they overlap.  `subGridNodes` need only nodeCount; the rest is
+    // derived.  Either every sub-grid's node shifts are in `latShifts` and
+    // `lonShifts`, or none are and `nodeSource` serves them.
+    struct Contents {
+        std::vector<SubGridHeader> subGridHeaders;
+        std::vector<SubGridNodes> subGridNodes;
+        std::vector<std::vector<float>> latShifts;  // arc-seconds
+        std::vector<std::vector<float>> lonShifts;  // arc-seconds, positive west
+        std::unique_ptr<const NodeSource> nodeSource;
+        double majorFrom = 0.0, minorFrom = 0.0, majorTo = 0.0, minorTo = 0.0;  // metres
+    };
+    // Checks `contents` as load() checks an NTv2 file (usable bounds and
+    // spacing, node counts that fit them, every node shift in memory within
+    // 1e5 arc-seconds) and returns none with `grid` set, or readError (20)
+    // with `grid` untouched, or outOfMemory (18).  Never throws.
+    static ErrorCode assemble(Contents contents, std::unique_ptr<const ShiftGrid> &grid);
+
     ~ShiftGrid();
     ShiftGrid(const ShiftGrid &) = delete;
     ShiftGrid &operator=(const ShiftGrid &) = delete;
 
     uint32_t subGridCount() const { return static_cast<uint32_t>(subGridHeaders_.size()); }
     const SubGridHeader &subGridHeader(uint32_t index) const { return subGridHeaders_[index]; }
+    const SubGridNodes &subGridNodes(uint32_t index) const { return subGridNodes_[index]; }
     // Whether the node shifts are served from the open file (more than
     // 64000 nodes, or no memory for them at load).  Only then is the file
     // kept open.
@@ -90,10 +113,34 @@ public:
     // threads at once.
     ErrorCode shiftPoint(CoordPair &point, bool forward) const;
 
+    // The pieces of shiftPoint() for a chain of grids, in the file's units
+    // (arc-seconds, longitudes positive west).
+    //
+    // The sub-grid that shiftPoint() takes for the point: the last in the
+    // file whose bounds hold it, south and east bounds inclusive, north and
+    // west exclusive; -1 when none does.
+    int32_t subGridAt(double lambdaW, double phiS) const;
+    // The shifts of sub-grid `subGrid` interpolated at the point, whose cell
+    // must lie whole within the sub-grid: none, outsideGrid (24) when it
+    // does not, or readError (20) as for shiftPoint().  The same arithmetic
+    // as shiftPoint(), so the same bits.
+    ErrorCode shiftsAt(uint32_t subGrid, double lambdaW, double phiS, double &deltaLambda,
+                       double &deltaPhi) const;
+
 private:
     class Loader;
 
     ShiftGrid() = default;
+
+    // One evaluation of the interpolated shifts.  `wholeCell`: the cell must
+    // lie within the sub-grid; otherwise only its first and last node index
+    // are tested, as the library's single grid always has.
+    // The shifts of the nodes `south` and `south` + 1, then `north` and
+    // `north` + 1, from the node source.
+    ErrorCode cellFromSource(uint32_t subGrid, int64_t south, int64_t north, float cell[8]) const;
+    template <bool wholeCell>
+    ErrorCode evaluate(std::size_t subGrid, double lambdaW, double phiS, double &deltaLambda,
+                       double &deltaPhi) const;
 
     // Entry k of each table belongs to sub-grid k, in file order.  The node
     // tables are empty while the nodes are served from the file.
@@ -106,9 +153,10 @@ private:
     double minorFrom_ = 0.0;
     double majorTo_ = 0.0;
     double minorTo_ = 0.0;
-    // Open, and the cache present, only while nodes are served from the file.
+    // Open only while an NTv2 file's nodes are served from it.
     ReadOnlyFile file_;
-    std::unique_ptr<NodeCache> nodeCache_;
+    // Present only while the nodes are served from the file, for any format.
+    std::unique_ptr<const NodeSource> nodeCache_;
 };
 
 }  // namespace tolvex
