@@ -21,7 +21,22 @@ ErrorCode Grid::load(const char *path, std::shared_ptr<const Grid> &grid, bool *
     }
 }
 
+ErrorCode Grid::adopt(std::unique_ptr<const ShiftGrid> shiftGrid,
+                      std::shared_ptr<const Grid> &grid) {
+    try {
+        std::shared_ptr<Grid> adopted(new Grid());
+        adopted->file_ = new GridFile();
+        adopted->file_->adopt(std::move(shiftGrid));
+        grid = std::move(adopted);
+        return ErrorCode::none;
+    } catch (const std::bad_alloc &) {
+        return ErrorCode::outOfMemory;
+    }
+}
+
 Grid::~Grid() { delete file_; }
+
+const ShiftGrid &Grid::shiftGrid() const { return *file_->grid(); }
 
 bool Grid::nodesOnFile() const { return file_->nodesOnFile(); }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Grid: one NTv2 grid-shift file, loaded once and read-only afterwards.  A
+// Grid: one grid-shift file, loaded once and read-only afterwards.  A
 // loaded Grid may be shared by any number of Transformers in any number of
-// threads without a lock.
+// threads without a lock.  NTv2 files load here; other formats are read
+// elsewhere into a ShiftGrid, which adopt() turns into a Grid.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 namespace tolvex {
 
 class GridFile;
+class ShiftGrid;
 
 class Grid {
 public:
@@ -24,6 +26,11 @@ public:
     // accepted (the exports then drop the grid they held).  Never throws.
     static ErrorCode load(const char *path, std::shared_ptr<const Grid> &grid,
                           bool *pastOverview = nullptr);
+
+    // A Grid holding `shiftGrid` (not null), as a reader of another format
+    // built it.  Returns none with `grid` set, or outOfMemory (18).
+    static ErrorCode adopt(std::unique_ptr<const ShiftGrid> shiftGrid,
+                           std::shared_ptr<const Grid> &grid);
 
     ~Grid();
     Grid(const Grid &) = delete;
@@ -53,6 +60,9 @@ public:
     // The sub-grids, in the order of the file.  `index` below subGridCount().
     uint32_t subGridCount() const;
     Extent subGridExtent(uint32_t index) const;
+
+    // The loaded tables, read-only.
+    const ShiftGrid &shiftGrid() const;
 
 private:
     Grid() = default;

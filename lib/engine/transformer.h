@@ -18,16 +18,24 @@
 namespace tolvex {
 
 class Grid;
+class GridChain;
 
 class Transformer {
 public:
     // `grid` may be null: datum shifts then fail with gridNotInitialised (23).
     explicit Transformer(std::shared_ptr<const Grid> grid = nullptr);
+    // A chain of grids, each point shifted by the grid the chain chooses for
+    // it (engine/grid_chain.h); null as a null grid.
+    explicit Transformer(std::shared_ptr<const GridChain> grids);
 
-    // Replaces the grid (null: none); the next point runs every set-up
-    // again, and with it the new grid's ellipsoid check.
+    // Replaces the grid or chain (null: none); the next point runs every
+    // set-up again, and with it the new grids' ellipsoid checks.
     void setGrid(std::shared_ptr<const Grid> grid);
+    void setGrids(std::shared_ptr<const GridChain> grids);
+    // The grid setGrid() gave, or the first of the chain; null for none.
     const std::shared_ptr<const Grid> &grid() const { return grid_; }
+    // The chain setGrids() gave; null after setGrid().
+    const std::shared_ptr<const GridChain> &grids() const { return chain_; }
 
     // Static use off (true): every point runs every set-up, as
     // setstaticuse(0) asks of the exports.  Results are the same either way.
@@ -50,6 +58,11 @@ public:
     ErrorCode transform(const CoordinateSystem &source, const CoordinateSystem &target,
                         double xS, double yS, double &xT, double &yT);
 
+    // The grid that shifted the point of the last call above: its index in
+    // the chain (0 for a grid given alone), or -1 when that point needed no
+    // datum shift or failed.
+    int gridUsed() const { return gridUsed_; }
+
     // The same in coordtransbeta()'s own numbers, latitudes unchecked.
     ErrorCode transform(const TransformRequest &request, CoordPair &result) {
         return transformCoordinate(state_, request, result);
@@ -57,11 +70,12 @@ public:
 
     // `count` points from xS, yS into xT, yT (which may be xS, yS).  status
     // (may be null) receives each point's ErrorCode as a number, 0 for
-    // success; a failed point gets 0.0 and 0.0.  Returns the number of
-    // failed points.  Each point's result is the one transform() gives.
+    // success; a failed point gets 0.0 and 0.0.  gridUsed (may be null)
+    // receives each point's grid as gridUsed() gives it.  Returns the number
+    // of failed points.  Each point's result is the one transform() gives.
     std::size_t transform(const CoordinateSystem &source, const CoordinateSystem &target,
                           std::size_t count, const double *xS, const double *yS, double *xT,
-                          double *yT, uint16_t *status);
+                          double *yT, uint16_t *status, int16_t *gridUsed = nullptr);
 
     // The parameter cache, for the exports' tests.
     const ParameterCache &parameterCache() const { return state_.cache; }
@@ -74,24 +88,31 @@ private:
     // The batch, latitudes unchecked.
     std::size_t transformRun(const CoordinateSystem &source, const CoordinateSystem &target,
                              std::size_t count, const double *xS, const double *yS, double *xT,
-                             double *yT, uint16_t *status);
+                             double *yT, uint16_t *status, int16_t *gridUsed);
+    // The grid of a point that took `error`, between `source` and `target`.
+    int gridOf(ErrorCode error, bool datumShift) const {
+        return error != ErrorCode::none || !datumShift ? -1 : state_.chain ? state_.gridUsed : 0;
+    }
 
     std::shared_ptr<const Grid> grid_;
+    std::shared_ptr<const GridChain> chain_;
     PipelineState state_;
     bool refuseLatitudesBeyondPoles_ = false;
+    int gridUsed_ = -1;
 };
 
 // Transforms `count` points as Transformer::transform does, split into
-// `threads` contiguous parts, each run by its own Transformer on `grid`, in
-// `threads` threads counting the calling one.  Threads that the system
-// refuses to start leave their parts to those that started (at worst the
-// calling thread does all).  `threads` 0 means one per hardware thread.
-// `refuseLatitudesBeyondPoles` as Transformer's.  Returns the number of
-// failed points.
-std::size_t transformInParallel(const std::shared_ptr<const Grid> &grid,
+// `threads` contiguous parts, each run by its own Transformer on `grids`
+// (null: none), in `threads` threads counting the calling one.  Threads
+// that the system refuses to start leave their parts to those that
+// started (at worst the calling thread does all).  `threads` 0 means one
+// per hardware thread.  `refuseLatitudesBeyondPoles` as Transformer's.
+// Returns the number of failed points.
+std::size_t transformInParallel(const std::shared_ptr<const GridChain> &grids,
                                 const CoordinateSystem &source, const CoordinateSystem &target,
                                 std::size_t count, const double *xS, const double *yS,
                                 double *xT, double *yT, uint16_t *status,
-                                unsigned threads = 0, bool refuseLatitudesBeyondPoles = false);
+                                unsigned threads = 0, bool refuseLatitudesBeyondPoles = false,
+                                int16_t *gridUsed = nullptr);
 
 }  // namespace tolvex

@@ -28,6 +28,9 @@ public:
     // was accepted.  Never throws.
     ErrorCode load(const char *path, bool *pastOverview = nullptr);
 
+    // Holds `grid` from now on, in place of any grid held before.
+    void adopt(std::unique_ptr<const ShiftGrid> grid) { grid_ = std::move(grid); }
+
     // Frees every table and closes the file: no grid afterwards.
     void release() { grid_.reset(); }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/grid.h"
+#include "engine/grid_chain.h"
 #include "geodesy/tm_forward.h"
 #include "geodesy/tm_inverse.h"
 
@@ -41,23 +42,21 @@ ErrorCode fail(ParameterCache &cache, ErrorCode code, CoordPair &result) {
 // higher number is forward), and checks that a grid is held
 // (gridNotInitialised, 23) whose ellipsoids fit the two systems
 // (gridMismatch, 25).
-ErrorCode setUpDatumShift(const Grid *grid, uint16_t refSysS, uint16_t refSysT,
+ErrorCode setUpDatumShift(const PipelineState &state, uint16_t refSysS, uint16_t refSysT,
                           bool &shiftForward) {
     Ellipsoid source{}, target{};
     if (!ellipsoidOf(refSysS, source) || !ellipsoidOf(refSysT, target))
         return ErrorCode::invalidReferenceSystem;
     shiftForward = refSysS < refSysT;
-    if (grid == nullptr) return ErrorCode::gridNotInitialised;
-    return grid->checkEllipsoids(source, target, shiftForward);
+    if (state.chain != nullptr) return state.chain->checkEllipsoids(source, target, shiftForward);
+    if (state.grid == nullptr) return ErrorCode::gridNotInitialised;
+    return state.grid->checkEllipsoids(source, target, shiftForward);
 }
 
-}  // namespace
-
-// Flattened: with link-time optimisation the stages are inlined into this one
-// per-point function wherever it is linked, as the shared library's single
-// caller gets them anyway; calls and saved registers cost a tenth of a point.
-[[gnu::flatten]] ErrorCode transformCoordinate(PipelineState &state, const TransformRequest &r,
-                                               CoordPair &result) {
+// The pipeline for a single grid or, `chained`, for a chain of grids.
+template <bool chained>
+[[gnu::always_inline]] inline ErrorCode runPipeline(PipelineState &state,
+                                                    const TransformRequest &r, CoordPair &result) {
     CoordPair point{r.xS, r.yS};
     ParameterCache &cache = state.cache;
 
@@ -97,9 +96,13 @@ ErrorCode setUpDatumShift(const Grid *grid, uint16_t refSysS, uint16_t refSysT,
 
     if (datumShift) {
         ErrorCode error = ErrorCode::none;
-        if (cache.recompute)
-            error = setUpDatumShift(state.grid, refSysS, refSysT, state.shiftForward);
-        if (error == ErrorCode::none) error = state.grid->shiftPoint(point, state.shiftForward);
+        if (cache.recompute) error = setUpDatumShift(state, refSysS, refSysT, state.shiftForward);
+        if (error == ErrorCode::none) {
+            if constexpr (chained)
+                error = state.chain->shiftPoint(point, state.shiftForward, state.gridUsed);
+            else
+                error = state.grid->shiftPoint(point, state.shiftForward);
+        }
         if (error != ErrorCode::none) return fail(cache, error, result);
     }
 
@@ -126,6 +129,28 @@ ErrorCode setUpDatumShift(const Grid *grid, uint16_t refSysS, uint16_t refSysT,
 
     result = point;
     return ErrorCode::none;
+}
+
+// A pipeline of its own, the request taken by value: a call to the chain
+// inside the single grid's path, or a request kept addressable for this
+// call, would keep the single grid's values out of registers (measured:
+// 14 to 24 instructions a point).
+[[gnu::flatten, gnu::noinline]] ErrorCode transformThroughChain(PipelineState &state,
+                                                               TransformRequest r,
+                                                               CoordPair &result) {
+    return runPipeline<true>(state, r, result);
+}
+
+}  // namespace
+
+// Flattened: with link-time optimisation the stages are inlined into this one
+// per-point function wherever it is linked, as the shared library's single
+// caller gets them anyway; calls and saved registers cost a tenth of a point.
+[[gnu::flatten]] ErrorCode transformCoordinate(PipelineState &state, const TransformRequest &r,
+                                               CoordPair &result) {
+    if (state.chain != nullptr) [[unlikely]]
+        return transformThroughChain(state, r, result);
+    return runPipeline<false>(state, r, result);
 }
 
 }  // namespace tolvex

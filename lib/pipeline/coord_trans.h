@@ -14,6 +14,7 @@
 namespace tolvex {
 
 class Grid;
+class GridChain;
 
 struct TransformRequest {
     double xS, yS;
@@ -38,6 +39,11 @@ struct PipelineState {
     // turn, after the inverse projection and the reference-system check.
     bool gridGiven = false;
     const Grid *grid = nullptr;  // read-only; owned by the Transformer
+    // A chain of two grids or more, in place of `grid` (then null).
+    const GridChain *chain = nullptr;
+    // The index in `chain` of the grid that shifted the last point; written
+    // only by a chain's shift.
+    int gridUsed = 0;
 };
 
 // Runs one transformation.  Returns ErrorCode::none with the result in

@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "engine/grid.h"
+#include "engine/grid_chain.h"
 #include "engine/messages.h"
 #include "engine/system_names.h"
 #include "engine/transformer.h"
@@ -106,7 +107,9 @@ std::size_t transformArrays(const std::tuple<int, int, int, bool> &source,
         throw py::value_error("arrays of different sizes");
     tolvex::ParallelRequest request{systemFrom(source),
                                     systemFrom(target),
-                                    grid ? grid->grid : nullptr,
+                                    grid ? std::make_shared<const tolvex::GridChain>(
+                                               std::vector{grid->grid})
+                                         : nullptr,
                                     static_cast<std::size_t>(count),
                                     x.data(),
                                     y.data(),

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Transforming a large array on every core, through the engine's own cut
 // (one run of points per thread, each with a Transformer of its own over
-// the one shared, read-only Grid), for the Python package: failed points
-// can become NaN.  Each point's result is what a single Transformer gives
+// the one shared, read-only chain of grids), for the Python package: failed
+// points can become NaN.  Each point's result is what a single Transformer gives
 // for it, whatever the cut.
 #pragma once
 
@@ -14,12 +14,12 @@
 
 namespace tolvex {
 
-class Grid;
+class GridChain;
 
 struct ParallelRequest {
     CoordinateSystem source;
     CoordinateSystem target;
-    std::shared_ptr<const Grid> grid;  // null: datum shifts fail with 23
+    std::shared_ptr<const GridChain> grids;  // null: datum shifts fail with 23
     std::size_t count;
     const double *x;  // metres or decimal degrees, as the source system says
     const double *y;
@@ -30,6 +30,8 @@ struct ParallelRequest {
     unsigned threads;  // 0: defaultThreadCount()
     // Geographic latitudes beyond +-90 degrees fail with 6 (see Transformer).
     bool refuseLatitudesBeyondPoles = false;
+    // Each point's grid, its index in `grids`, or -1 (may be null).
+    int16_t *gridUsed = nullptr;
 };
 
 // Threads a large array uses by default: one per core.

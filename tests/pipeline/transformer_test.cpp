@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/grid.h"
+#include "engine/grid_chain.h"
 #include "engine/transformer.h"
 #include "support/fresh_library.h"
 #include "tolvex.h"
@@ -239,7 +240,7 @@ TEST_F(Engine, ParallelBatchEqualsOneTransformer) {
     const std::size_t failedOne =
         one.transform(p.source, p.target, n, xS.data(), yS.data(), x1.data(), y1.data(), s1.data());
     const std::size_t failedParallel = transformInParallel(
-        grid, p.source, p.target, n, xS.data(), yS.data(), x2.data(), y2.data(), s2.data(), 3);
+        std::make_shared<GridChain>(std::vector{grid}), p.source, p.target, n, xS.data(), yS.data(), x2.data(), y2.data(), s2.data(), 3);
     EXPECT_EQ(failedOne, failedParallel);
     EXPECT_EQ(0, std::memcmp(x1.data(), x2.data(), n * sizeof(double)));
     EXPECT_EQ(0, std::memcmp(y1.data(), y2.data(), n * sizeof(double)));

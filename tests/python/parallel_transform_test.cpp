@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/grid.h"
+#include "engine/grid_chain.h"
 #include "engine/transformer.h"
 #include "support/refused_threads.h"
 
@@ -59,6 +60,7 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(beta2007Path))
             << beta2007Path << " is missing: install the Debian package proj-data";
         ASSERT_EQ(Grid::load(beta2007Path, grid), ErrorCode::none);
+        grids = std::make_shared<GridChain>(std::vector<std::shared_ptr<const Grid>>{grid});
     }
 
     Results run(const Points &p, unsigned threads, bool failNan) {
@@ -67,13 +69,14 @@ protected:
         r.x.assign(count, -1.0);
         r.y.assign(count, -1.0);
         r.status.assign(count, 999);
-        r.failed = transformParallel({gk3, utm32, grid, count, p.x.data(), p.y.data(),
+        r.failed = transformParallel({gk3, utm32, grids, count, p.x.data(), p.y.data(),
                                       r.x.data(), r.y.data(), r.status.data(), failNan,
                                       threads});
         return r;
     }
 
     std::shared_ptr<const Grid> grid;
+    std::shared_ptr<const GridChain> grids;
 };
 
 TEST_F(ParallelTransform, AnyCutGivesTheSingleTransformersBits) {
