@@ -48,7 +48,7 @@ private:
 Ntv2SubGrid regularSubGrid(double sLat, double nLat, double eLong, double wLong, double latInc,
                            double longInc,
                            const std::function<NodeShift(int row, int column)> &shiftAt) {
-    Ntv2SubGrid subGrid{sLat, nLat, eLong, wLong, latInc, longInc, {}, {}, {}};
+    Ntv2SubGrid subGrid{sLat, nLat, eLong, wLong, latInc, longInc, {}, {}, {}, {}, "NONE"};
     const int rows = static_cast<int>(std::lround((nLat - sLat) / latInc)) + 1;
     const int columns = static_cast<int>(std::lround((wLong - eLong) / longInc)) + 1;
     for (int row = 0; row < rows; ++row) {
@@ -82,8 +82,9 @@ std::vector<unsigned char> ntv2Bytes(const Ntv2Grid &grid) {
     for (const Ntv2SubGrid &subGrid : grid.subGrids) {
         if (subGrid.latShifts.size() != subGrid.lonShifts.size())
             throw std::invalid_argument("latitude and longitude shifts differ in number");
-        out.text("SUB_NAME", "SUB" + std::to_string(index++));
-        out.text("PARENT", "NONE");
+        out.text("SUB_NAME", subGrid.name.empty() ? "SUB" + std::to_string(index) : subGrid.name);
+        out.text("PARENT", subGrid.parent);
+        ++index;
         out.text("CREATED", "01-01-26");
         out.text("UPDATED", "01-01-26");
         out.real("S_LAT", subGrid.sLat);

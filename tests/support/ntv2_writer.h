@@ -23,6 +23,10 @@ struct Ntv2SubGrid {
     std::vector<float> latShifts, lonShifts;
     // Written as GS_COUNT in place of the number of nodes, for malformed files.
     std::optional<int32_t> gsCount;
+    // SUB_NAME (empty: SUB0, SUB1, ... by position) and PARENT, which
+    // readers that nest sub-grids (PROJ) go by.
+    std::string name = {};
+    std::string parent = "NONE";
 };
 
 struct Ntv2Grid {
