@@ -5,8 +5,10 @@
 // along every edge of the state grid and of its child included, down to a
 // ten-thousandth of a degree from the edge.  The inverse near an edge, whose
 // estimate leaves the sub-grid it started in, shows that the chain moves on
-// to the grid PROJ moves on to.
+// to the grid PROJ moves on to.  The state grid written as GeoTIFF, in the
+// layouts the tests use, is read by PROJ as the same grid.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cmath>
 #include <filesystem>
@@ -17,7 +19,9 @@
 #include "engine/grid.h"
 #include "engine/grid_chain.h"
 #include "engine/transformer.h"
+#include "gridfiles/grid_files.h"
 #include "proj_reference.h"
+#include "support/geotiff_writer.h"
 #include "support/ntv2_writer.h"
 #include "support/scratch_directory.h"
 #include "support/state_grid.h"
@@ -43,11 +47,17 @@ protected:
             << beta2007Path << " is missing: install the Debian package proj-data";
         statePath = scratch.file("state.gsb");
         writeNtv2File(statePath, state::grid());
+        chainWithPath(statePath);
+    }
+
+    // The chain of the state grid at `path` and BeTA2007, ours and PROJ's.
+    void chainWithPath(const std::string &path) {
         std::shared_ptr<const Grid> stateGrid, beta;
-        ASSERT_EQ(Grid::load(statePath.c_str(), stateGrid), ErrorCode::none);
+        std::string problem;
+        ASSERT_EQ(loadGridFile(path, stateGrid, &problem), ErrorCode::none) << problem;
         ASSERT_EQ(Grid::load(beta2007Path.c_str(), beta), ErrorCode::none);
         chain = std::make_shared<GridChain>(std::vector{stateGrid, beta});
-        proj = std::make_unique<ProjReference>(statePath + "," + beta2007Path);
+        proj = std::make_unique<ProjReference>(path + "," + beta2007Path);
     }
 
     // Both shifts of `point` one way; false with a message when they are
@@ -86,6 +96,26 @@ TEST_F(GridChainConformance, AgreesWithProjOverAndAroundTheStateGrid) {
         }
     }
     EXPECT_GT(points, 20000);
+}
+
+// The GeoTIFF writer of the tests lays grids out as PROJ reads them: the
+// state grid as GeoTIFF agrees with PROJ reading the same file.
+TEST_F(GridChainConformance, ProjReadsTheTestsGeoTiffGridsAsTheSameGrid) {
+    const GeoTiffLayout layouts[] = {
+        {.tileSize = 16, .compression = COMPRESSION_ADOBE_DEFLATE},
+        {.lonPositiveEast = false, .rowsPerStrip = 4, .pixelIsArea = true},
+        {.scaledUint16 = true, .separatePlanes = false, .accuracySamples = 2},
+    };
+    int layout = 0;
+    for (const GeoTiffLayout &l : layouts) {
+        SCOPED_TRACE(layout);
+        const std::string path = scratch.file("state" + std::to_string(layout++) + ".tif");
+        writeGeoTiff(path, state::grid(), l);
+        chainWithPath(path);
+        for (double lon = 7.9123; lon < 9.1; lon += 0.0417)
+            for (double lat = 48.4119; lat < 49.6; lat += 0.0391)
+                for (bool forward : {true, false}) ASSERT_TRUE(agree({lon, lat}, forward)) << lon << " " << lat;
+    }
 }
 
 TEST_F(GridChainConformance, AgreesWithProjAcrossEveryEdge) {

@@ -1,0 +1,549 @@
+// SPDX-License-Identifier: MIT
+#include "geotiff/geotiff_grid.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "geotiff/geotiff_layout.h"
+#include "geotiff/tiff_file.h"
+#include "geotiff/tiff_node_source.h"
+#include "ntv2/ntv2_format.h"
+#include "ntv2/shift_grid.h"
+
+namespace tolvex {
+
+using namespace geotiff;
+
+namespace {
+
+constexpr double arcSecondsPerDegree = 3600.0;
+constexpr double unknownAxis = std::numeric_limits<double>::quiet_NaN();
+
+// GDAL's metadata items by sample (-1 for the whole image) and name.
+using Metadata = std::map<std::pair<int, std::string>, std::string>;
+
+std::string unescaped(std::string_view text) {
+    static constexpr std::pair<std::string_view, char> entities[] = {
+        {"&quot;", '"'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        for (const auto &[entity, character] : entities) {
+            if (text.substr(i, entity.size()) == entity) {
+                out += character;
+                i += entity.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += text[i++];
+    }
+    return out;
+}
+
+// The value of attribute `name` in an element's opening tag, or nothing.
+std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
+    std::string key(" ");
+    key.append(name).append("=\"");
+    const std::size_t start = tag.find(key);
+    if (start == std::string_view::npos) return std::nullopt;
+    const std::size_t from = start + key.size();
+    const std::size_t end = tag.find('"', from);
+    if (end == std::string_view::npos) return std::nullopt;
+    return unescaped(tag.substr(from, end - from));
+}
+
+// The Items of a GDALMetadata document: <Item name="..." [sample="n"]
+// [role="..."]>value</Item>.  Anything else in it is passed over.
+Metadata parseMetadata(std::string_view xml) {
+    Metadata items;
+    for (std::size_t at = xml.find("<Item "); at != std::string_view::npos;
+         at = xml.find("<Item ", at + 1)) {
+        const std::size_t tagEnd = xml.find('>', at);
+        if (tagEnd == std::string_view::npos) break;
+        const std::size_t valueEnd = xml.find("</Item>", tagEnd);
+        if (valueEnd == std::string_view::npos) break;
+        const std::string_view tag = xml.substr(at, tagEnd - at);
+        const std::optional<std::string> name = attribute(tag, "name");
+        if (!name) continue;
+        int sample = -1;
+        if (const std::optional<std::string> s = attribute(tag, "sample")) {
+            const auto [end, error] = std::from_chars(s->data(), s->data() + s->size(), sample);
+            if (error != std::errc{} || end != s->data() + s->size() || sample < 0) continue;
+        }
+        items[{sample, *name}] = unescaped(xml.substr(tagEnd + 1, valueEnd - tagEnd - 1));
+    }
+    return items;
+}
+
+std::string item(const Metadata &metadata, int sample, const std::string &name) {
+    const auto found = metadata.find({sample, name});
+    return found == metadata.end() ? std::string() : found->second;
+}
+
+std::optional<double> number(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The axes of an ellipsoid or geographic system known by EPSG code; unknown
+// codes give unknown axes, which no ellipsoid check accepts.
+Axes axesOfCode(double code) {
+    for (const KnownCode &known : knownCodes)
+        if (known.code == code) return known.axes;
+    return {unknownAxis, unknownAxis};
+}
+
+Axes axesOf(double semiMajor, double inverseFlattening) {
+    return {semiMajor,
+            inverseFlattening == 0.0 ? semiMajor : semiMajor * (1.0 - 1.0 / inverseFlattening)};
+}
+
+// The ellipsoid of a WKT definition: ELLIPSOID["name",a,rf,...] (or
+// SPHEROID in WKT1).
+std::optional<Axes> axesOfWkt(std::string_view wkt) {
+    for (std::string_view keyword : {"ELLIPSOID[", "SPHEROID["}) {
+        const std::size_t at = wkt.find(keyword);
+        if (at == std::string_view::npos) continue;
+        const std::size_t nameStart = wkt.find('"', at);
+        const std::size_t nameEnd = nameStart == std::string_view::npos
+                                        ? nameStart
+                                        : wkt.find('"', nameStart + 1);
+        if (nameEnd == std::string_view::npos) return std::nullopt;
+        std::string_view rest = wkt.substr(nameEnd + 1);
+        double values[2];
+        for (double &value : values) {
+            const std::size_t comma = rest.find(',');
+            if (comma == std::string_view::npos) return std::nullopt;
+            rest.remove_prefix(comma + 1);
+            const std::size_t end = rest.find_first_of(",]");
+            const std::optional<double> parsed = number(rest.substr(0, end));
+            if (!parsed) return std::nullopt;
+            value = *parsed;
+        }
+        return axesOf(values[0], values[1]);
+    }
+    return std::nullopt;
+}
+
+// The GeoKeys of one image that the reader uses.
+struct GeoKeys {
+    bool present = false;
+    std::optional<double> modelType, rasterType, geodeticCrs, angularUnits, ellipsoid;
+    std::optional<double> semiMajor, semiMinor, inverseFlattening;
+};
+
+// Degrees as arc-seconds, rounded to the micro-arc-second where they are
+// within round-off of it, as an NTv2 file's bounds and spacing were written.
+double arcSeconds(double degrees) {
+    const double value = degrees * arcSecondsPerDegree;
+    const double snapped = std::round(value * 1e6) / 1e6;
+    return std::fabs(value - snapped) <= 1e-8 ? snapped : value;
+}
+
+class GridReader {
+public:
+    GridReader(TiffFile &file, std::string &problem) : file_(file), problem_(problem) {}
+
+    bool readImages(ShiftGrid::Contents &contents, std::vector<TiffRaster> &rasters);
+    bool readNodesIntoMemory(const std::vector<TiffRaster> &rasters, ShiftGrid::Contents &contents);
+
+private:
+    // What later images take from earlier ones when they do not say.
+    struct Inherited {
+        uint16_t latSample = 0, lonSample = 1;
+        double toArcSeconds = 1.0;
+        bool lonPositiveEast = true;
+        bool pixelIsArea = false;
+    };
+
+    bool fail(std::string text) {
+        problem_ = std::move(text);
+        return false;
+    }
+    bool failImage(int image, const std::string &text) {
+        return fail("image " + std::to_string(image) + " (sub-grid): " + text);
+    }
+    GeoKeys readKeys();
+    bool readSystems(const GeoKeys &keys, const Metadata &metadata,
+                     ShiftGrid::Contents &contents);
+    // Reads the current image; false with problem_ set, or `skipped` for an
+    // image that is no sub-grid.
+    bool readImage(int image, Inherited &inherited, TiffRaster &raster, SubGridHeader &header,
+                   bool &skipped, ShiftGrid::Contents &contents);
+
+    TiffFile &file_;
+    std::string &problem_;
+};
+
+GeoKeys GridReader::readKeys() {
+    GeoKeys keys;
+    TIFF *tiff = file_.handle();
+    uint16_t count = 0;
+    uint16_t *directory = nullptr;
+    if (!TIFFGetField(tiff, geoKeyDirectoryTag, &count, &directory) || directory == nullptr ||
+        count < keyHeaderShorts || directory[0] != keyDirectoryVersion)
+        return keys;
+    keys.present = true;
+    uint16_t doubleCount = 0;
+    double *doubles = nullptr;
+    if (!TIFFGetField(tiff, geoDoubleParamsTag, &doubleCount, &doubles)) doubleCount = 0;
+    const std::size_t entries =
+        std::min<std::size_t>(directory[3], (count - keyHeaderShorts) / keyEntryShorts);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const uint16_t *entry = directory + keyHeaderShorts + i * keyEntryShorts;
+        std::optional<double> value;
+        if (entry[1] == 0)
+            value = entry[3];
+        else if (entry[1] == geoDoubleParamsTag && entry[2] >= 1 && entry[3] < doubleCount)
+            value = doubles[entry[3]];
+        switch (entry[0]) {
+        case modelTypeKey: keys.modelType = value; break;
+        case rasterTypeKey: keys.rasterType = value; break;
+        case geodeticCrsKey: keys.geodeticCrs = value; break;
+        case angularUnitsKey: keys.angularUnits = value; break;
+        case ellipsoidKey: keys.ellipsoid = value; break;
+        case semiMajorAxisKey: keys.semiMajor = value; break;
+        case semiMinorAxisKey: keys.semiMinor = value; break;
+        case inverseFlatteningKey: keys.inverseFlattening = value; break;
+        default: break;
+        }
+    }
+    return keys;
+}
+
+// The file's source ellipsoid from the GeoKeys (or the source_crs items),
+// its target ellipsoid from target_crs_epsg_code or target_crs_wkt.
+bool GridReader::readSystems(const GeoKeys &keys, const Metadata &metadata,
+                             ShiftGrid::Contents &contents) {
+    std::optional<Axes> source;
+    if (keys.geodeticCrs && *keys.geodeticCrs != userDefined) {
+        source = axesOfCode(*keys.geodeticCrs);
+    } else if (keys.ellipsoid && *keys.ellipsoid != userDefined) {
+        source = axesOfCode(*keys.ellipsoid);
+    } else if (keys.semiMajor && keys.semiMinor) {
+        source = Axes{*keys.semiMajor, *keys.semiMinor};
+    } else if (keys.semiMajor && keys.inverseFlattening) {
+        source = axesOf(*keys.semiMajor, *keys.inverseFlattening);
+    } else if (const std::optional<double> code = number(item(metadata, -1, sourceEpsgItem))) {
+        source = axesOfCode(*code);
+    } else {
+        source = axesOfWkt(item(metadata, -1, sourceWktItem));
+    }
+    if (!source) return fail("no source system (GeoKeys, or source_crs_epsg_code)");
+    std::optional<Axes> target;
+    if (const std::optional<double> code = number(item(metadata, -1, targetEpsgItem)))
+        target = axesOfCode(*code);
+    else
+        target = axesOfWkt(item(metadata, -1, targetWktItem));
+    if (!target) return fail("no target system (target_crs_epsg_code or target_crs_wkt)");
+    contents.majorFrom = source->semiMajor;
+    contents.minorFrom = source->semiMinor;
+    contents.majorTo = target->semiMajor;
+    contents.minorTo = target->semiMinor;
+    return true;
+}
+
+bool GridReader::readImage(int image, Inherited &inherited, TiffRaster &raster,
+                           SubGridHeader &header, bool &skipped, ShiftGrid::Contents &contents) {
+    TIFF *tiff = file_.handle();
+    skipped = false;
+    const char *xml = nullptr;
+    const Metadata metadata =
+        TIFFGetField(tiff, gdalMetadataTag, &xml) && xml ? parseMetadata(xml) : Metadata();
+
+    // Reduced-resolution copies and masks are no sub-grids.
+    uint32_t subfileType = 0;
+    TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &subfileType);
+    if (subfileType != 0 && subfileType != FILETYPE_PAGE) {
+        if (image == 0) return failImage(image, "a reduced-resolution image or a mask");
+        skipped = true;
+        return true;
+    }
+    const std::string type = item(metadata, -1, typeItem);
+    if (image == 0 ? type != horizontalOffsetType : !type.empty() && type != horizontalOffsetType)
+        return fail("not a horizontal offset grid (TYPE " +
+                    (type.empty() ? std::string("missing") : "is " + type) + ", not " +
+                    horizontalOffsetType + ")");
+
+    const GeoKeys keys = readKeys();
+    if (image == 0 && !keys.present) return fail("no GeoKeys: not a GeoTIFF grid");
+    if (keys.modelType && *keys.modelType != modelTypeGeographic)
+        return failImage(image, "not referenced in geographic coordinates");
+    if (keys.angularUnits && *keys.angularUnits != angularUnitDegree)
+        return failImage(image, "georeferenced in another angular unit than degrees");
+    if (image == 0 && !readSystems(keys, metadata, contents)) return false;
+    if (keys.rasterType) inherited.pixelIsArea = *keys.rasterType == rasterPixelIsArea;
+
+    uint16_t samples = 0;
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (samples < 2) {
+        if (image == 0) return failImage(image, "fewer than two samples per node");
+        skipped = true;
+        return true;
+    }
+    // The offsets' samples by their descriptions, as earlier images had
+    // them when none is given.
+    int latSample = -1, lonSample = -1;
+    bool described = false;
+    for (int s = 0; s < samples; ++s) {
+        const std::string description = item(metadata, s, descriptionItem);
+        described = described || !description.empty();
+        if (description == latitudeOffset) latSample = s;
+        if (description == longitudeOffset) lonSample = s;
+    }
+    if (described) {
+        if (latSample < 0 && lonSample < 0 && image > 0) {
+            skipped = true;  // another product in an image of its own
+            return true;
+        }
+        if (latSample < 0 || lonSample < 0)
+            return failImage(image, "no latitude_offset and longitude_offset samples");
+        inherited.latSample = static_cast<uint16_t>(latSample);
+        inherited.lonSample = static_cast<uint16_t>(lonSample);
+    }
+    raster.latSample = inherited.latSample;
+    raster.lonSample = inherited.lonSample;
+    if (raster.latSample >= samples || raster.lonSample >= samples)
+        return failImage(image, "no latitude_offset and longitude_offset samples");
+
+    const std::string positive = item(metadata, raster.lonSample, positiveValueItem);
+    if (positive == "west")
+        inherited.lonPositiveEast = false;
+    else if (positive == "east")
+        inherited.lonPositiveEast = true;
+    else if (!positive.empty())
+        return failImage(image, "positive_value " + positive + " is neither east nor west");
+    raster.lonPositiveEast = inherited.lonPositiveEast;
+
+    const std::string latUnit = item(metadata, raster.latSample, unitItem);
+    const std::string lonUnit = item(metadata, raster.lonSample, unitItem);
+    if (latUnit != lonUnit) return failImage(image, "offsets in two different units");
+    if (!latUnit.empty()) {
+        const auto unit = std::find_if(std::begin(offsetUnits), std::end(offsetUnits),
+                                       [&](const OffsetUnit &u) { return latUnit == u.name; });
+        if (unit == std::end(offsetUnits)) return failImage(image, "offsets in " + latUnit);
+        inherited.toArcSeconds = unit->arcSeconds;
+    }
+    raster.toArcSeconds = inherited.toArcSeconds;
+    for (auto [sample, scale, offset] :
+         {std::tuple{raster.latSample, &raster.latScale, &raster.latOffset},
+          std::tuple{raster.lonSample, &raster.lonScale, &raster.lonOffset}}) {
+        const std::string scaleText = item(metadata, sample, scaleItem);
+        const std::string offsetText = item(metadata, sample, offsetItem);
+        const std::optional<double> scaleValue = number(scaleText), offsetValue = number(offsetText);
+        if ((!scaleText.empty() && !scaleValue) || (!offsetText.empty() && !offsetValue))
+            return failImage(image, "a SCALE or OFFSET that is no number");
+        *scale = scaleValue.value_or(1.0);
+        *offset = offsetValue.value_or(0.0);
+    }
+
+    uint16_t format = SAMPLEFORMAT_UINT, bits = 0, planar = PLANARCONFIG_CONTIG,
+             compression = COMPRESSION_NONE;
+    TIFFGetField(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (format == SAMPLEFORMAT_IEEEFP && bits == 32)
+        raster.sampleType = TiffRaster::SampleType::float32;
+    else if (format == SAMPLEFORMAT_UINT && bits == 16)
+        raster.sampleType = TiffRaster::SampleType::uint16;
+    else if (format == SAMPLEFORMAT_INT && bits == 16)
+        raster.sampleType = TiffRaster::SampleType::int16;
+    else
+        return failImage(image, std::to_string(bits) + "-bit samples of format " +
+                                    std::to_string(format) +
+                                    " (float32 and 16-bit integers are read)");
+    if (compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(compression))
+        return failImage(image, "compressed by a method this libtiff lacks (" +
+                                    std::to_string(compression) + ")");
+
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    if (width == 0 || height == 0 ||
+        uint64_t{width} * height > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+        return failImage(image, "an image of " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " nodes");
+    raster.directoryOffset = TIFFCurrentDirOffset(tiff);
+    raster.width = width;
+    raster.height = height;
+    raster.samplesPerPixel = samples;
+    raster.separatePlanes = planar == PLANARCONFIG_SEPARATE;
+    raster.tiled = TIFFIsTiled(tiff) != 0;
+    if (raster.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &raster.blockWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &raster.blockHeight);
+        raster.blockBytes = static_cast<std::size_t>(TIFFTileSize64(tiff));
+    } else {
+        uint32_t rowsPerStrip = height;
+        TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        raster.blockWidth = width;
+        raster.blockHeight = std::min(rowsPerStrip, height);
+        raster.blockBytes = static_cast<std::size_t>(TIFFStripSize64(tiff));
+    }
+    const std::size_t valueBytes = raster.sampleType == TiffRaster::SampleType::float32 ? 4 : 2;
+    if (raster.blockWidth == 0 || raster.blockHeight == 0 ||
+        raster.blockBytes < raster.blockNodes() * valueBytes * (raster.separatePlanes ? 1 : samples))
+        return failImage(image, "blocks of no size, or smaller than their nodes");
+    raster.blocksAcross = (width + raster.blockWidth - 1) / raster.blockWidth;
+    raster.blocksDown = (height + raster.blockHeight - 1) / raster.blockHeight;
+
+    // Georeferencing: the tie point's node and its place in degrees, the
+    // spacing in degrees; the first row is the northern one.
+    uint16_t count = 0;
+    double *scale = nullptr, *tiepoint = nullptr;
+    if (!TIFFGetField(tiff, modelPixelScaleTag, &count, &scale) || count < 2)
+        return failImage(image, "no ModelPixelScale");
+    const double resX = scale[0], resY = scale[1];
+    if (!TIFFGetField(tiff, modelTiepointTag, &count, &tiepoint) || count != 6)
+        return failImage(image, "not one ModelTiepoint");
+    if (!(resX > 0.0) || !(resY > 0.0) || !std::isfinite(resX) || !std::isfinite(resY))
+        return failImage(image, "a spacing that is not positive (rows must run north to south)");
+    double west = tiepoint[3] - tiepoint[0] * resX;
+    double north = tiepoint[4] + tiepoint[1] * resY;
+    if (inherited.pixelIsArea) {
+        west += 0.5 * resX;
+        north -= 0.5 * resY;
+    }
+    // NTv2's units: arc-seconds, longitudes positive west.
+    header = SubGridHeader{arcSeconds(north - resY * (height - 1)), arcSeconds(north),
+                           arcSeconds(-(west + resX * (width - 1))), arcSeconds(-west),
+                           arcSeconds(resY), arcSeconds(resX)};
+    return true;
+}
+
+bool GridReader::readImages(ShiftGrid::Contents &contents, std::vector<TiffRaster> &rasters) {
+    Inherited inherited;
+    int image = 0;
+    for (;;) {
+        TiffRaster raster;
+        SubGridHeader header{};
+        bool skipped = false;
+        if (!readImage(image, inherited, raster, header, skipped, contents)) return false;
+        if (!skipped) {
+            if (rasters.size() == static_cast<std::size_t>(ntv2::maxSubGridCount))
+                return fail("more than 65535 sub-grids");
+            rasters.push_back(raster);
+            contents.subGridHeaders.push_back(header);
+            contents.subGridNodes.push_back(
+                SubGridNodes{static_cast<int32_t>(raster.width * raster.height), 0, 0, 0});
+        }
+        ++image;
+        // The end of the chain of images, or a damaged link in it.
+        const std::string before = file_.message();
+        if (!TIFFReadDirectory(file_.handle())) {
+            if (file_.message() != before) return fail("a damaged image directory: " + file_.message());
+            return true;
+        }
+    }
+}
+
+// Every node of every sub-grid into the NTv2 tables: rows south to north,
+// nodes east to west.
+bool GridReader::readNodesIntoMemory(const std::vector<TiffRaster> &rasters,
+                                     ShiftGrid::Contents &contents) {
+    std::lock_guard<std::mutex> guard(file_.mutex());
+    std::vector<unsigned char> staging;
+    std::vector<float> lat, lon;
+    for (const TiffRaster &r : rasters) {
+        const std::size_t nodes = std::size_t{r.width} * r.height;
+        std::vector<float> latShifts(nodes), lonShifts(nodes);
+        lat.resize(r.blockNodes());
+        lon.resize(r.blockNodes());
+        for (uint32_t block = 0; block < r.blocksAcross * r.blocksDown; ++block) {
+            if (decodeBlock(file_, r, block, staging, lat.data(), lon.data()) != ErrorCode::none)
+                return fail("block " + std::to_string(block) +
+                            " cannot be decoded, or holds a shift beyond 1e5 arc-seconds or not "
+                            "a number" +
+                            (file_.message().empty() ? "" : " (" + file_.message() + ")"));
+            const uint32_t x0 = (block % r.blocksAcross) * r.blockWidth;
+            const uint32_t y0 = (block / r.blocksAcross) * r.blockHeight;
+            for (uint32_t i = 0; i < r.blockHeight && y0 + i < r.height; ++i) {
+                for (uint32_t j = 0; j < r.blockWidth && x0 + j < r.width; ++j) {
+                    const std::size_t row = r.height - 1 - (y0 + i);
+                    const std::size_t column = r.width - 1 - (x0 + j);
+                    const std::size_t node = row * r.width + column;
+                    latShifts[node] = lat[std::size_t{i} * r.blockWidth + j];
+                    lonShifts[node] = lon[std::size_t{i} * r.blockWidth + j];
+                }
+            }
+        }
+        contents.latShifts.push_back(std::move(latShifts));
+        contents.lonShifts.push_back(std::move(lonShifts));
+    }
+    return true;
+}
+
+}  // namespace
+
+ErrorCode readGeoTiffGrid(const char *path, std::unique_ptr<const ShiftGrid> &grid,
+                          std::string &problem) {
+    try {
+        auto file = std::make_unique<TiffFile>();
+        const ErrorCode opened = file->open(path);
+        if (opened == ErrorCode::cannotOpenFile) {
+            problem = "no regular file to open";
+            return opened;
+        }
+        if (opened != ErrorCode::none) {
+            problem = "not a TIFF file that libtiff can read" +
+                      (file->message().empty() ? std::string() : " (" + file->message() + ")");
+            return opened;
+        }
+        GridReader reader(*file, problem);
+        ShiftGrid::Contents contents;
+        std::vector<TiffRaster> rasters;
+        if (!reader.readImages(contents, rasters)) return ErrorCode::readError;
+
+        int64_t nodes = 0;
+        for (const TiffRaster &r : rasters) nodes += int64_t{r.width} * r.height;
+        bool inMemory = nodes <= ntv2::maxNodesInMemory;
+        if (inMemory) {
+            try {
+                if (!reader.readNodesIntoMemory(rasters, contents)) return ErrorCode::readError;
+            } catch (const std::bad_alloc &) {
+                // No memory for the node shifts is no error: they are
+                // served from the file instead, as a large grid's are.
+                contents.latShifts = {};
+                contents.lonShifts = {};
+                inMemory = false;
+            }
+        }
+        if (!inMemory) {
+            for (const TiffRaster &r : rasters) {
+                if (r.blockNodes() > TiffNodeSource::largestBlockNodes) {
+                    problem = "blocks of " + std::to_string(r.blockNodes()) +
+                              " nodes, too large to serve from the file: tile it "
+                              "(gdal_translate -co TILED=YES)";
+                    return ErrorCode::readError;
+                }
+            }
+            contents.nodeSource = std::make_unique<TiffNodeSource>(std::move(file), rasters);
+        }
+        const ErrorCode assembled = ShiftGrid::assemble(std::move(contents), grid);
+        if (assembled == ErrorCode::readError)
+            problem = "bounds, spacing and node counts that do not fit together";
+        return assembled;
+    } catch (const std::bad_alloc &) {
+        problem = "out of memory";
+        return ErrorCode::outOfMemory;
+    }
+}
+
+}  // namespace tolvex

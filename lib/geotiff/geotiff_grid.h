@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// The reader of PROJ's GeoTIFF grids ("Geodetic TIFF grids"): a horizontal
+// offset grid read into the tables an NTv2 file fills (ShiftGrid), so that
+// it shifts points exactly as that NTv2 file would.  Built with libtiff;
+// a build without it has geotiff_absent.cpp in its place.
+//
+// What is read: one image per sub-grid (the later one wins where they
+// overlap, so children follow their parents as PROJ writes them); float32
+// samples, or 16-bit integers with the SCALE and OFFSET items; the
+// latitude and longitude offset samples as their DESCRIPTION items say (the
+// first two by default), in the UNITTYPE given (arc-seconds by default,
+// degrees, radians), the longitude offset positive east unless
+// positive_value says west; georeferencing by ModelTiepoint and
+// ModelPixelScale in geographic degrees, north up, pixel-is-point or
+// pixel-is-area; the source system's ellipsoid by the GeoKeys (an EPSG code
+// the reader knows, or the axes), the target's by target_crs_epsg_code or
+// target_crs_wkt.  Bounds and spacing become arc-seconds, rounded to the
+// micro-arc-second where they are within round-off of it: the degrees of a
+// GeoTIFF do not hold an NTv2 file's arc-seconds exactly.
+//
+// The speed rules are the NTv2 files': up to 64000 nodes in all are held in
+// memory, larger grids are served from the file through a cache of decoded
+// blocks (TiffNodeSource).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frame/error_code.h"
+
+namespace tolvex {
+
+class ShiftGrid;
+
+// Reads the GeoTIFF grid at `path`.  Returns none with `grid` set, or with
+// `grid` untouched and `problem` saying why in English:
+//   cannotOpenFile (19)  nothing to open, as for an NTv2 file;
+//   readError (20)       not a TIFF file, not a horizontal offset grid,
+//                        a layout or sample type not read here, bounds or
+//                        counts out of range, a node shift beyond 1e5
+//                        arc-seconds or not a number, no source or target
+//                        system, blocks too large to serve from the file,
+//                        or a build without libtiff;
+//   outOfMemory (18).
+// Never throws.
+ErrorCode readGeoTiffGrid(const char *path, std::unique_ptr<const ShiftGrid> &grid,
+                          std::string &problem);
+
+}  // namespace tolvex

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+#include "geotiff/tiff_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "geotiff/geotiff_layout.h"
+#include "ntv2/ntv2_format.h"
+
+namespace tolvex {
+
+namespace {
+
+// A damaged directory can ask for any amount of memory; no real grid's
+// blocks or tag arrays come near this.
+constexpr tmsize_t largestAllocation = tmsize_t{256} << 20;
+
+// libtiff calls the extender for every directory it reads; the GeoTIFF and
+// GDAL tags become known fields, read with their types.  It is process-wide
+// (another library in the process may have one too), so it is chained.
+TIFFExtendProc parentExtender = nullptr;
+
+void extendTags(TIFF *tiff) {
+    static char pixelScale[] = "ModelPixelScale", tiepoint[] = "ModelTiepoint",
+                keys[] = "GeoKeyDirectory", doubles[] = "GeoDoubleParams",
+                ascii[] = "GeoAsciiParams", metadata[] = "GDALMetadata";
+    static const TIFFFieldInfo fields[] = {
+        {geotiff::modelPixelScaleTag, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, pixelScale},
+        {geotiff::modelTiepointTag, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, tiepoint},
+        {geotiff::geoKeyDirectoryTag, -1, -1, TIFF_SHORT, FIELD_CUSTOM, 1, 1, keys},
+        {geotiff::geoDoubleParamsTag, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, doubles},
+        {geotiff::geoAsciiParamsTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, ascii},
+        {geotiff::gdalMetadataTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, metadata},
+    };
+    // Fields already known (from another library's extender) are skipped.
+    TIFFMergeFieldInfo(tiff, fields, sizeof fields / sizeof fields[0]);
+    if (parentExtender) parentExtender(tiff);
+}
+
+std::once_flag extenderInstalled;
+
+tmsize_t refuseWrite(thandle_t, void *, tmsize_t) { return 0; }
+int closeNothing(thandle_t) { return 0; }
+int mapNothing(thandle_t, void **, toff_t *) { return 0; }
+void unmapNothing(thandle_t, void *, toff_t) {}
+
+std::size_t bytesPerValue(TiffRaster::SampleType type) {
+    return type == TiffRaster::SampleType::float32 ? 4 : 2;
+}
+
+double rawValue(const unsigned char *values, std::size_t index, TiffRaster::SampleType type) {
+    switch (type) {
+    case TiffRaster::SampleType::float32: {
+        float value;
+        std::memcpy(&value, values + 4 * index, 4);
+        return value;
+    }
+    case TiffRaster::SampleType::uint16: {
+        uint16_t value;
+        std::memcpy(&value, values + 2 * index, 2);
+        return value;
+    }
+    case TiffRaster::SampleType::int16: {
+        int16_t value;
+        std::memcpy(&value, values + 2 * index, 2);
+        return value;
+    }
+    }
+    return 0.0;
+}
+
+// A raw sample as a shift in arc-seconds.  Unscaled float samples in
+// arc-seconds are taken as they are, so a grid converted from NTv2 keeps
+// every bit of its shifts.
+float shiftOf(double raw, double scale, double offset, double toArcSeconds) {
+    float value = scale == 1.0 && offset == 0.0 ? static_cast<float>(raw)
+                                                : static_cast<float>(raw * scale + offset);
+    if (toArcSeconds != 1.0) value = static_cast<float>(value * toArcSeconds);
+    return value;
+}
+
+}  // namespace
+
+TiffFile::~TiffFile() {
+    if (tiff_) TIFFClose(tiff_);
+}
+
+tmsize_t TiffFile::read(thandle_t self, void *buffer, tmsize_t size) {
+    TiffFile &file = *static_cast<TiffFile *>(self);
+    if (size <= 0) return 0;
+    const std::size_t got = file.file_.readAt(file.position_, buffer, static_cast<std::size_t>(size));
+    file.position_ += static_cast<int64_t>(got);
+    return static_cast<tmsize_t>(got);
+}
+
+toff_t TiffFile::seek(thandle_t self, toff_t offset, int whence) {
+    TiffFile &file = *static_cast<TiffFile *>(self);
+    const int64_t base = whence == SEEK_CUR ? file.position_ : whence == SEEK_END ? file.file_.size() : 0;
+    const int64_t target = base + static_cast<int64_t>(offset);
+    if (target < 0) return static_cast<toff_t>(-1);
+    file.position_ = target;
+    return static_cast<toff_t>(target);
+}
+
+toff_t TiffFile::size(thandle_t self) {
+    return static_cast<toff_t>(static_cast<TiffFile *>(self)->file_.size());
+}
+
+int TiffFile::error(TIFF *, void *self, const char *module, const char *format,
+                    va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    TiffFile &file = *static_cast<TiffFile *>(self);
+    file.message_ = module && *module ? std::string(module) + ": " + text : std::string(text);
+    return 1;  // handled: nothing is printed
+}
+
+int TiffFile::warning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+ErrorCode TiffFile::open(const char *path) {
+    std::call_once(extenderInstalled, [] { parentExtender = TIFFSetTagExtender(extendTags); });
+    if (!file_.open(path)) return ErrorCode::cannotOpenFile;
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    if (!options) return ErrorCode::outOfMemory;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, error, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, warning, this);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, largestAllocation);
+    // "m": read through the procedures above, never a memory map.
+    tiff_ = TIFFClientOpenExt(path, "rm", this, read, refuseWrite, seek, closeNothing, size,
+                              mapNothing, unmapNothing, options);
+    TIFFOpenOptionsFree(options);
+    return tiff_ ? ErrorCode::none : ErrorCode::readError;
+}
+
+ErrorCode decodeBlock(TiffFile &file, const TiffRaster &r, uint32_t block,
+                      std::vector<unsigned char> &staging, float *lat, float *lon) {
+    TIFF *tiff = file.handle();
+    if (TIFFCurrentDirOffset(tiff) != r.directoryOffset &&
+        !TIFFSetSubDirectory(tiff, r.directoryOffset))
+        return ErrorCode::readError;
+    const uint32_t blockRow = block / r.blocksAcross, blockColumn = block % r.blocksAcross;
+    const uint32_t columns = std::min(r.blockWidth, r.width - blockColumn * r.blockWidth);
+    const uint32_t rows = std::min(r.blockHeight, r.height - blockRow * r.blockHeight);
+    const std::size_t valueBytes = bytesPerValue(r.sampleType);
+    const std::size_t perPixel = r.separatePlanes ? 1 : r.samplesPerPixel;
+    // The decoded bytes a block must hold: a strip at the foot of the image
+    // has fewer rows, a tile is always whole.
+    const std::size_t needed =
+        ((std::size_t{rows} - 1) * r.blockWidth + columns) * perPixel * valueBytes;
+    std::fill(lat, lat + r.blockNodes(), 0.0f);
+    std::fill(lon, lon + r.blockNodes(), 0.0f);
+    staging.resize(r.blockBytes);
+
+    auto decode = [&](uint32_t index) {
+        const tmsize_t got =
+            r.tiled ? TIFFReadEncodedTile(file.handle(), index, staging.data(),
+                                          static_cast<tmsize_t>(staging.size()))
+                    : TIFFReadEncodedStrip(file.handle(), index, staging.data(),
+                                           static_cast<tmsize_t>(staging.size()));
+        return got > 0 && static_cast<std::size_t>(got) >= needed;
+    };
+    // Fills `out` from the decoded sample `sample` (its position among the
+    // interleaved samples, 0 when the planes are separate).
+    auto take = [&](uint16_t sample, double scale, double offset, bool negate, float *out) {
+        for (uint32_t i = 0; i < rows; ++i) {
+            for (uint32_t j = 0; j < columns; ++j) {
+                const std::size_t node = std::size_t{i} * r.blockWidth + j;
+                float value = shiftOf(rawValue(staging.data(), node * perPixel + sample, r.sampleType),
+                                      scale, offset, r.toArcSeconds);
+                if (negate) value = -value;
+                if (!(std::fabs(value) <= ntv2::maxNodeShift)) return false;
+                out[node] = value;
+            }
+        }
+        return true;
+    };
+    // An NTv2 longitude shift is positive west.
+    const bool negateLon = r.lonPositiveEast;
+    if (r.separatePlanes) {
+        const uint32_t planeBlocks = r.blocksAcross * r.blocksDown;
+        if (!decode(block + r.latSample * planeBlocks) ||
+            !take(0, r.latScale, r.latOffset, false, lat) ||
+            !decode(block + r.lonSample * planeBlocks) ||
+            !take(0, r.lonScale, r.lonOffset, negateLon, lon))
+            return ErrorCode::readError;
+    } else if (!decode(block) || !take(r.latSample, r.latScale, r.latOffset, false, lat) ||
+               !take(r.lonSample, r.lonScale, r.lonOffset, negateLon, lon)) {
+        return ErrorCode::readError;
+    }
+    return ErrorCode::none;
+}
+
+}  // namespace tolvex
