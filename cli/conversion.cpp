@@ -26,13 +26,15 @@ AngleStatus parseCoordinate(std::string_view text, const ConversionSettings &set
     return AngleStatus::ok;
 }
 
-ChunkConverter::ChunkConverter(const ConversionSettings &settings, std::shared_ptr<const Grid> grid)
+ChunkConverter::ChunkConverter(const ConversionSettings &settings,
+                               std::shared_ptr<const GridChain> grids)
     : settings_(settings),
       targetGeographic_(isGeographic(settings.target)),
       sourcePlain_(!isGeographic(settings.source)),
       targetPlain_(!targetGeographic_ || settings.angleOutput == AngleOutput::decimal),
       plainDecimals_(targetGeographic_ ? settings.degreeDecimals : settings.metreDecimals),
-      transformer_(std::move(grid)) {
+      transformer_(std::move(grids)),
+      countGrids_(settings.gridColumn || settings.gridNames.size() > 1) {
     // No point has a latitude beyond a pole; the series would still give one
     // a place.
     transformer_.setRefuseLatitudesBeyondPoles(true);
@@ -69,6 +71,11 @@ char *copy(char *out, std::string_view text) {
 }
 
 }  // namespace
+
+char *ChunkConverter::writeGridField(char *out, char delimiter, std::string_view name) {
+    *out++ = delimiter;
+    return copy(out, name);
+}
 
 // Hemisphere letters of the input stay with DMS text, the form that has them.
 char *ChunkConverter::writeValue(char *out, double value, char hemisphere) {
@@ -170,9 +177,14 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
     }
 
     status_.assign(xs_.size(), 0);
+    if (countGrids_) {
+        gridUsed_.assign(xs_.size(), -1);
+        result.pointsByGrid.assign(settings_.gridNames.size(), 0);
+    }
     if (!xs_.empty()) {
         transformer_.transform(settings_.source, settings_.target, xs_.size(), xs_.data(),
-                               ys_.data(), xs_.data(), ys_.data(), status_.data());
+                               ys_.data(), xs_.data(), ys_.data(), status_.data(),
+                               countGrids_ ? gridUsed_.data() : nullptr);
     }
 
     // Second pass: write the lines, diagnostics of failed points merged in
@@ -185,18 +197,36 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
     result.output.resize(input.size() + input.size() / 2 + 2 * maxValueLength);
     LineWriter writer(result.output);
     lineNumber = firstLine;
+    // The longest grid field: its separator and the longest name.
+    std::size_t gridFieldLength = 0;
+    if (settings_.gridColumn) {
+        gridFieldLength = std::string_view("-grid").size();
+        for (const std::string &name : settings_.gridNames)
+            gridFieldLength = std::max(gridFieldLength, name.size() + 1);
+    }
     for (const LineRecord &record : lines_) {
-        const std::string_view line = input.substr(record.begin, record.end - record.begin);
+        std::string_view line = input.substr(record.begin, record.end - record.begin);
+        // With the grid column, the field goes before the line's end.
+        std::string_view lineEnd;
+        if (settings_.gridColumn) {
+            const std::size_t content = withoutLineEnd(line).size();
+            lineEnd = line.substr(content);
+            if (record.kind != LineKind::passThrough || lineNumber == layout.headerLine)
+                line = line.substr(0, content);
+        }
         const std::size_t outputBefore = writer.size();
-        char *out = writer.room(line.size() + 2 * maxValueLength);
+        char *out = writer.room(line.size() + lineEnd.size() + 2 * maxValueLength + gridFieldLength);
         bool failed = false;
         switch (record.kind) {
         case LineKind::passThrough:
             out = copy(out, line);
+            if (settings_.gridColumn && lineNumber == layout.headerLine && layout.headerLine != 0)
+                out = copy(writeGridField(out, layout.delimiter, "grid"), lineEnd);
             break;
         case LineKind::missingColumns:
             failed = true;
             out = copy(out, line);
+            if (settings_.gridColumn) out = copy(writeGridField(out, layout.delimiter, "*"), lineEnd);
             break;
         case LineKind::point:
         case LineKind::malformed: {
@@ -237,7 +267,6 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                     result.diagnostics.push_back({lineNumber, unwritableText(language)});
                 }
             }
-            if (record.kind == LineKind::point) ++point;
             if (!transformed) {
                 out = copy(start, before);
                 *out++ = '*';
@@ -245,6 +274,15 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 *out++ = '*';
                 out = copy(out, after);
             }
+            const int grid = transformed && countGrids_ ? gridUsed_[point] : -1;
+            if (grid >= 0) ++result.pointsByGrid[static_cast<std::size_t>(grid)];
+            if (settings_.gridColumn) {
+                const std::string_view name = !transformed ? std::string_view("*")
+                                              : grid < 0   ? std::string_view("-")
+                                                           : std::string_view(settings_.gridNames[grid]);
+                out = copy(writeGridField(out, layout.delimiter, name), lineEnd);
+            }
+            if (record.kind == LineKind::point) ++point;
             failed = !transformed;
             break;
         }

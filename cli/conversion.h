@@ -28,6 +28,13 @@ struct ConversionSettings {
     AngleOutput angleOutput = AngleOutput::decimal;
     int metreDecimals = 4, degreeDecimals = 9, secondDecimals = 5;
     MessageLanguage language = MessageLanguage::english;
+    // One name per grid of the chain, in its order, for the grid column
+    // and the count of points per grid.
+    std::vector<std::string> gridNames;
+    // Each point's line gets one more field: the name of the grid that
+    // shifted it, * when it failed, - when it needed no grid; the header,
+    // "grid".
+    bool gridColumn = false;
 };
 
 // Where the coordinates stand in the lines of one file.
@@ -62,6 +69,9 @@ struct ChunkResult {
     ByteBuffer output;
     std::vector<Diagnostic> diagnostics;
     uint64_t points = 0, failed = 0;
+    // Converted points per grid, counted when the chain has several grids
+    // or the grid column is asked for; else empty.
+    std::vector<uint64_t> pointsByGrid;
     // Output bytes before the first line that failed (all of them when none
     // did), for a run that stops there.
     std::size_t outputBeforeFailure = 0;
@@ -70,7 +80,7 @@ struct ChunkResult {
 // One per worker thread: it owns a Transformer and its scratch arrays.
 class ChunkConverter {
 public:
-    ChunkConverter(const ConversionSettings &settings, std::shared_ptr<const Grid> grid);
+    ChunkConverter(const ConversionSettings &settings, std::shared_ptr<const GridChain> grids);
 
     // `input` holds whole lines, each ending in '\n' except perhaps the last
     // line of a file; `firstLine` is the number of its first line.
@@ -89,6 +99,8 @@ private:
     // Writes one result at `out` (room for the longest value) and returns
     // the end, or null when it cannot be written in the output's form.
     char *writeValue(char *out, double value, char hemisphere);
+    // Writes the grid field of a line, its separator first, at `out`.
+    char *writeGridField(char *out, char delimiter, std::string_view name);
 
     ConversionSettings settings_;
     bool targetGeographic_;
@@ -100,6 +112,8 @@ private:
     std::vector<LineRecord> lines_;
     std::vector<double> xs_, ys_;
     std::vector<uint16_t> status_;
+    bool countGrids_;
+    std::vector<int16_t> gridUsed_;  // per point, when countGrids_
     std::string scratch_;  // one angle's text
 };
 

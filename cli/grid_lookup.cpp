@@ -1,19 +1,51 @@
 // SPDX-License-Identifier: MIT
 #include "grid_lookup.h"
 
-#include "platform/file_exists.h"
-
 namespace tolvex::cli {
 
-GridChoice chooseGrid(const std::optional<std::string> &option, const char *environment,
-                      const std::string &programDirectory) {
-    if (option) return {*option, true};
-    if (environment != nullptr && *environment != '\0') return {environment, true};
-    if (!programDirectory.empty()) {
-        const std::string beside = programDirectory + installedGridName;
-        if (programs::fileExists(beside)) return {beside, false};
+std::vector<std::string> splitList(const std::string &list, char separator) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(separator, start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) entries.push_back(list.substr(start, end - start));
+        start = end + 1;
     }
-    if (programs::fileExists(systemGridPath)) return {systemGridPath, false};
+    return entries;
+}
+
+std::string findGridFile(const std::string &name, const GridSearch &search) {
+    if (search.hasFolder(name) || search.exists(name)) return name;
+    std::vector<std::string> folders;
+    // Every system takes '/' between folders, Windows '\\' too.
+    for (std::string folder : splitList(search.gridPath, search.listSeparator)) {
+        if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+        folders.push_back(folder);
+    }
+    for (const std::string &folder :
+         {search.programDirectory, search.projUserDirectory, std::string(systemGridDirectory)})
+        if (!folder.empty()) folders.push_back(folder);
+    for (const std::string &folder : folders)
+        if (search.exists(folder + name)) return folder + name;
+    return name;
+}
+
+GridChoice chooseGrids(const std::vector<std::string> &options, const char *environment,
+                       const GridSearch &search) {
+    std::vector<std::string> named = options;
+    if (named.empty() && environment != nullptr)
+        named = splitList(environment, search.listSeparator);
+    if (!named.empty()) {
+        GridChoice choice{{}, true};
+        for (const std::string &name : named) choice.paths.push_back(findGridFile(name, search));
+        return choice;
+    }
+    if (!search.programDirectory.empty()) {
+        const std::string beside = search.programDirectory + installedGridName;
+        if (search.exists(beside)) return {{beside}, false};
+    }
+    if (search.exists(systemGridPath)) return {{systemGridPath}, false};
     return {};
 }
 

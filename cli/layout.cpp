@@ -15,8 +15,8 @@ bool sameColumnName(std::string_view a, std::string_view b) {
 }
 
 LayoutDetector::LayoutDetector(const LayoutRequest &request, const ConversionSettings &settings,
-                               std::shared_ptr<const Grid> grid)
-    : request_(request), settings_(settings), transformer_(std::move(grid)) {
+                               std::shared_ptr<const GridChain> grids)
+    : request_(request), settings_(settings), transformer_(std::move(grids)) {
     transformer_.setRefuseLatitudesBeyondPoles(true);
     if (request_.delimiter != 0) delimiters_ = {request_.delimiter};
     else if (settings_.decimalComma) delimiters_ = {';', '\t', blankRuns};

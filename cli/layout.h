@@ -35,7 +35,7 @@ public:
     static constexpr std::size_t detectionFields = 100;
 
     LayoutDetector(const LayoutRequest &request, const ConversionSettings &settings,
-                   std::shared_ptr<const Grid> grid);
+                   std::shared_ptr<const GridChain> grids);
 
     // Starts over for the next file.
     void reset();

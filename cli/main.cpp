@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // tolvex: converts files of coordinates between Gauss-Krueger, UTM and
 // geographic systems, line by line, keeping everything but the coordinates.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,11 +9,15 @@
 #include <thread>
 
 #include "engine/grid.h"
+#include "engine/grid_chain.h"
 #include "engine/messages.h"
 #include "grid_lookup.h"
+#include "gridfiles/grid_files.h"
 #include "options.h"
+#include "platform/file_exists.h"
 #include "platform/io.h"
 #include "platform/program_directory.h"
+#include "platform/search_folders.h"
 #include "run.h"
 #include "texts.h"
 
@@ -34,24 +39,56 @@ const char *const gridAdvice =
     "package proj-data (it brings /usr/share/proj/BETA2007.gsb), or name the file with\n"
     "--grid PATH or the environment variable TOLVEX_GRID.";
 
-// The grid when the conversion needs one; false after a message.
-bool loadGrid(const Options &options, std::shared_ptr<const Grid> &grid) {
+// The name each grid goes by in the grid column and the summary: its file
+// name, or its path as given where two grids share a file name.
+std::vector<std::string> gridNames(const std::vector<std::string> &paths) {
+    std::vector<std::string> names;
+    for (const std::string &path : paths)
+        names.push_back(std::filesystem::path(path).filename().string());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (std::count(names.begin(), names.end(), names[i]) > 1) return paths;
+    return names;
+}
+
+// The grids when the conversion needs them, as a chain; false after a message.
+bool loadGrids(const Options &options, std::shared_ptr<const GridChain> &chain,
+               std::vector<std::string> &names) {
     if (mappedReferenceSystem(options.conversion.source) ==
         mappedReferenceSystem(options.conversion.target))
         return true;
-    const GridChoice choice =
-        chooseGrid(options.gridPath, std::getenv("TOLVEX_GRID"), programs::programDirectory());
-    if (choice.path.empty()) {
+    const char *gridPath = std::getenv("TOLVEX_GRID_PATH");
+    GridSearch search{programs::programDirectory(), programs::projUserDirectory(),
+                      gridPath ? gridPath : "", programs::pathListSeparator(),
+                      programs::fileExists, programs::hasFolder};
+    const GridChoice choice = chooseGrids(options.gridPaths, std::getenv("TOLVEX_GRID"), search);
+    if (choice.paths.empty()) {
         complain(std::string("no grid file found.\n") + gridAdvice);
         return false;
     }
-    const ErrorCode error = Grid::load(choice.path.c_str(), grid);
-    if (error != ErrorCode::none) {
-        complain("cannot load the grid " + choice.path + ": " +
-                 errorMessage(static_cast<uint16_t>(error), MessageLanguage::english) + ".\n" +
-                 gridAdvice);
+    if (choice.paths.size() > GridChain::maxGrids) {
+        complain("more than " + std::to_string(GridChain::maxGrids) + " grids");
         return false;
     }
+    std::vector<std::shared_ptr<const Grid>> grids;
+    for (const std::string &path : choice.paths) {
+        std::shared_ptr<const Grid> grid;
+        std::string problem;
+        const ErrorCode error = loadGridFile(path, grid, &problem);
+        if (error != ErrorCode::none) {
+            std::string reason = problem.empty()
+                                     ? errorMessage(static_cast<uint16_t>(error), MessageLanguage::english)
+                                     : problem;
+            if (error == ErrorCode::cannotOpenFile && !programs::hasFolder(path))
+                reason += "; a grid named without a folder is looked for in the current folder, "
+                          "the folders of TOLVEX_GRID_PATH, beside this program, in PROJ's user "
+                          "folder (~/.local/share/proj) and in /usr/share/proj";
+            complain("cannot load the grid " + path + ": " + reason + ".\n" + gridAdvice);
+            return false;
+        }
+        grids.push_back(std::move(grid));
+    }
+    chain = std::make_shared<const GridChain>(std::move(grids));
+    names = gridNames(choice.paths);
     return true;
 }
 
@@ -128,13 +165,15 @@ int convert(const Options &options) {
             return usageError;
         }
     }
-    // The grid before any output: a run that cannot start leaves an
+    // The grids before any output: a run that cannot start leaves an
     // existing output file as it was.
-    std::shared_ptr<const Grid> grid;
-    if (!loadGrid(options, grid)) return 1;
+    std::shared_ptr<const GridChain> grids;
+    std::vector<std::string> gridNamesOfRun;
+    if (!loadGrids(options, grids, gridNamesOfRun)) return 1;
 
     RunSettings settings;
     settings.conversion = options.conversion;
+    settings.conversion.gridNames = gridNamesOfRun;
     settings.layout = options.layout;
     settings.threads = options.threads != 0 ? options.threads
                                             : std::max(1u, std::thread::hardware_concurrency());
@@ -142,8 +181,13 @@ int convert(const Options &options) {
     settings.progress = !options.quiet && allFiles && isTerminal(standardError);
     settings.chunkBytes = options.chunkBytes;
     const RunResult result = runConversion(
-        inputs, toStandardOutput ? std::string() : options.outputPath, settings, grid);
+        inputs, toStandardOutput ? std::string() : options.outputPath, settings, grids);
     if (result.status != 0) return result.status;
+    if (!result.pointsByGrid.empty())
+        writeAll(standardError,
+                 gridSummaryText(options.conversion.language, gridNamesOfRun,
+                                 result.pointsByGrid) +
+                     "\n");
     if (result.failed != 0) {
         writeAll(standardError,
                  summaryText(options.conversion.language, result.failed, result.points) + "\n");

@@ -103,9 +103,19 @@ std::string usageText() {
            "                         (input DMS text is always understood)\n"
            "  -p, --precision N      decimals of every number written (default: 4 for\n"
            "                         metres, 9 for degrees, 5 for DMS seconds)\n"
-           "      --grid PATH        BeTA2007 NTv2 grid; otherwise $TOLVEX_GRID, then\n"
-           "                         BeTA2007.gsb beside this program, then\n"
-           "                         /usr/share/proj/BETA2007.gsb (Debian package proj-data)\n"
+           "      --grid FILE        a grid file: NTv2 (.gsb) or PROJ's GeoTIFF (.tif).\n"
+           "                         Given several times, a chain: each point takes the\n"
+           "                         first grid that covers it (a state's grid, then\n"
+           "                         BeTA2007).  Otherwise $TOLVEX_GRID (a list, separated\n"
+           "                         as PATH is), then BeTA2007.gsb beside this program,\n"
+           "                         then /usr/share/proj/BETA2007.gsb (package proj-data).\n"
+           "                         A bare file name not in the current folder is looked\n"
+           "                         for in the folders of $TOLVEX_GRID_PATH, beside this\n"
+           "                         program, in PROJ's user folder (~/.local/share/proj)\n"
+           "                         and in /usr/share/proj\n"
+           "      --grid-column      append to each point's line the grid that shifted it\n"
+           "                         (* failed, - none needed); standard error gets the\n"
+           "                         points per grid\n"
            "      --strict           stop at the first line that cannot be converted\n"
            "  -j, --threads N        worker threads (default: all cores)\n"
            "      --lang en|de       language of the messages about lines\n"
@@ -122,7 +132,8 @@ std::string usageText() {
            "  tolvex --from gk --to utm32 --decimal-comma punkte.csv > punkte_utm.csv\n"
            "  tolvex -f EPSG:31467 -t EPSG:25832 --header -c Rechtswert,Hochwert lage.txt\n"
            "  tolvex -f etrs89 -t gk3 stations.txt\n"
-           "  tolvex -f gk4 -t etrs89 --dms -o marks.txt marks_gk.txt\n";
+           "  tolvex -f gk4 -t etrs89 --dms -o marks.txt marks_gk.txt\n"
+           "  tolvex -f gk3 -t utm32 --grid BWTA2017.gsb --grid BETA2007.gsb punkte.txt\n";
 }
 
 std::string parseOptions(int argc, const char *const *argv, Options &options) {
@@ -205,7 +216,9 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
             havePrecision = true;
         } else if (name == "--grid") {
             if (!takeValue(text) || text.empty()) return "--grid needs a file name";
-            options.gridPath = text;
+            options.gridPaths.push_back(text);
+        } else if (name == "--grid-column" && flag()) {
+            options.conversion.gridColumn = true;
         } else if (name == "--strict" && flag()) {
             options.strict = true;
         } else if (name == "--chunk-bytes") {

@@ -18,7 +18,7 @@ struct Options {
     std::vector<std::string> files;  // empty: standard input
     std::string outputPath;          // empty: standard output
     std::string outputDirectory;     // each input to its own file there
-    std::optional<std::string> gridPath;
+    std::vector<std::string> gridPaths;  // --grid, in the order given
     unsigned threads = 0;  // 0: all cores
     std::size_t chunkBytes = 0;  // 0: the run's own choice; set by tests only
     bool strict = false;

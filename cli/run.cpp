@@ -67,9 +67,9 @@ uint64_t countNewlines(std::string_view text) {
 class Pipeline {
 public:
     Pipeline(const std::vector<InputFile> &inputs, const RunSettings &settings,
-             std::shared_ptr<const Grid> grid, const std::string &outputPath)
-        : inputs_(inputs), settings_(settings), grid_(std::move(grid)), outputPath_(outputPath),
-          detector_(settings.layout, settings.conversion, grid_) {
+             std::shared_ptr<const GridChain> grids, const std::string &outputPath)
+        : inputs_(inputs), settings_(settings), grids_(std::move(grids)), outputPath_(outputPath),
+          detector_(settings.layout, settings.conversion, grids_) {
         // A chunk in every thread's hands and as many waiting to be written.
         maxChunks_ = 2 * std::size_t{settings.threads} + 1;
         chunkBytes_ = settings.chunkBytes != 0
@@ -97,7 +97,7 @@ private:
 
     const std::vector<InputFile> &inputs_;
     const RunSettings &settings_;
-    std::shared_ptr<const Grid> grid_;
+    std::shared_ptr<const GridChain> grids_;
     const std::string &outputPath_;
     std::size_t chunkBytes_ = 0, maxChunks_ = 0;
 
@@ -280,7 +280,7 @@ bool Pipeline::cut(Chunk &chunk) {
 // the run stops with a message instead of the process aborting.
 void Pipeline::work() noexcept {
     try {
-        ChunkConverter converter(settings_.conversion, grid_);
+        ChunkConverter converter(settings_.conversion, grids_);
         while (true) {
             std::unique_ptr<Chunk> chunk = takeFreeChunk();
             if (!chunk) return;
@@ -403,6 +403,10 @@ bool Pipeline::write(const Chunk &chunk) {
     }
     result_.points += converted.points;
     result_.failed += converted.failed;
+    if (result_.pointsByGrid.size() < converted.pointsByGrid.size())
+        result_.pointsByGrid.resize(converted.pointsByGrid.size());
+    for (std::size_t i = 0; i < converted.pointsByGrid.size(); ++i)
+        result_.pointsByGrid[i] += converted.pointsByGrid[i];
     bytesDone_ += chunk.input.size();
     if (progress_) progress_->update(bytesDone_, result_.points);
     return true;
@@ -442,8 +446,8 @@ RunResult Pipeline::run() {
 }  // namespace
 
 RunResult runConversion(const std::vector<InputFile> &inputs, const std::string &outputPath,
-                        const RunSettings &settings, std::shared_ptr<const Grid> grid) {
-    Pipeline pipeline(inputs, settings, std::move(grid), outputPath);
+                        const RunSettings &settings, std::shared_ptr<const GridChain> grids) {
+    Pipeline pipeline(inputs, settings, std::move(grids), outputPath);
     return pipeline.run();
 }
 

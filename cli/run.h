@@ -45,6 +45,7 @@ struct RunSettings {
 
 struct RunResult {
     uint64_t points = 0, failed = 0;
+    std::vector<uint64_t> pointsByGrid;  // per grid of the chain, when counted
     int status = 0;  // 0, or the exit status of a run that stopped early
 };
 
@@ -54,6 +55,6 @@ struct RunResult {
 // leaves it as it was; at the end of a run that did not stop, every output
 // exists.
 RunResult runConversion(const std::vector<InputFile> &inputs, const std::string &outputPath,
-                        const RunSettings &settings, std::shared_ptr<const Grid> grid);
+                        const RunSettings &settings, std::shared_ptr<const GridChain> grids);
 
 }  // namespace tolvex::cli

@@ -67,4 +67,12 @@ std::string summaryText(MessageLanguage language, uint64_t failed, uint64_t poin
                             : number(failed) + " of " + number(points) + " points not transformed";
 }
 
+std::string gridSummaryText(MessageLanguage language, const std::vector<std::string> &names,
+                            const std::vector<uint64_t> &points) {
+    std::string text = german(language) ? "Punkte je Gitter: " : "points per grid: ";
+    for (std::size_t i = 0; i < names.size() && i < points.size(); ++i)
+        text += (i ? ", " : "") + names[i] + " " + number(points[i]);
+    return text;
+}
+
 }  // namespace tolvex::cli

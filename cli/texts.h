@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/messages.h"
 
@@ -25,5 +26,8 @@ std::string swappedColumnsText(MessageLanguage language, std::size_t xColumn,
 // can be written for).
 std::string unwritableText(MessageLanguage language);
 std::string summaryText(MessageLanguage language, uint64_t failed, uint64_t points);
+// The points each grid shifted: "points per grid: NAME COUNT, ...".
+std::string gridSummaryText(MessageLanguage language, const std::vector<std::string> &names,
+                            const std::vector<uint64_t> &points);
 
 }  // namespace tolvex::cli

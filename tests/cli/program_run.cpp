@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -54,10 +55,17 @@ ProgramRun runProgram(const std::string &program, const ProgramCall &call) {
     for (std::string &argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    // The caller's environment minus TOLVEX_GRID, plus the call's entries.
+    // The caller's environment minus TOLVEX_GRID and TOLVEX_GRID_PATH, with
+    // the call's entries in place of the caller's of the same name.
+    auto nameOf = [](const std::string &entry) { return entry.substr(0, entry.find('=') + 1); };
     std::vector<std::string> environment;
-    for (char **entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, "TOLVEX_GRID=", 12) != 0) environment.push_back(*entry);
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const std::string name = nameOf(*entry);
+        const bool replaced = std::any_of(call.environment.begin(), call.environment.end(),
+                                          [&](const std::string &e) { return nameOf(e) == name; });
+        if (!replaced && name != "TOLVEX_GRID=" && name != "TOLVEX_GRID_PATH=")
+            environment.push_back(*entry);
+    }
     environment.insert(environment.end(), call.environment.begin(), call.environment.end());
     std::vector<char *> envp;
     for (std::string &entry : environment) envp.push_back(entry.data());

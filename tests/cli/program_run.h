@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Runs the built tolvex program as a user would: arguments, standard input
 // from a file, a working directory, the environment without TOLVEX_GRID
-// unless a test sets it; standard output and error captured as bytes.
+// and TOLVEX_GRID_PATH unless a test sets them; standard output and error
+// captured as bytes.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct ProgramCall {
     std::vector<std::string> arguments;
     std::string workingDirectory;
     std::string inputFile = "/dev/null";
-    std::vector<std::string> environment;  // extra NAME=VALUE entries
+    std::vector<std::string> environment;  // NAME=VALUE entries, in place of the caller's
     // Standard output appended to this file (as the shell's >>) instead of
     // captured; `out` is then empty.
     std::string appendOutputTo;
