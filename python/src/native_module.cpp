@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // tolvex._native: the engine as seen from Python.  The package's pure-Python
 // layer (tolvex/__init__.py) turns inputs into contiguous float64 arrays and
-// errors into exceptions; this layer only loads grids, names systems and
-// transforms whole arrays with the interpreter lock released.
+// errors into exceptions; this layer only loads grids (NTv2 or GeoTIFF) and
+// chains them, names systems and transforms whole arrays with the
+// interpreter lock released.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -13,12 +14,14 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/grid.h"
 #include "engine/grid_chain.h"
 #include "engine/messages.h"
 #include "engine/system_names.h"
 #include "engine/transformer.h"
+#include "gridfiles/grid_files.h"
 #include "parallel_transform.h"
 
 namespace py = pybind11;
@@ -33,19 +36,35 @@ struct GridHandle {
     std::string path;
 };
 
-// Loads the NTv2 file at `path` (file-system bytes).  Returns the grid, or
-// None and the library's error code (19 cannot open, 20 read error, 18 out
-// of memory).
-std::tuple<std::optional<GridHandle>, int> loadGrid(const py::bytes &path) {
+// Grids in their order of priority, each point shifted by the first that
+// covers it.
+struct ChainHandle {
+    std::shared_ptr<const tolvex::GridChain> chain;
+};
+
+// Loads the grid file at `path` (file-system bytes), NTv2 or GeoTIFF by its
+// content.  Returns the grid, or None, the library's error code (19 cannot
+// open, 20 read error, 18 out of memory) and the reason where there is more
+// to say than the code's text (a GeoTIFF's), else "".
+std::tuple<std::optional<GridHandle>, int, std::string> loadGrid(const py::bytes &path) {
     const std::string pathBytes = path;
     std::shared_ptr<const tolvex::Grid> grid;
     tolvex::ErrorCode error;
+    std::string problem;
     {
         py::gil_scoped_release unlocked;
-        error = tolvex::Grid::load(pathBytes.c_str(), grid);
+        error = tolvex::loadGridFile(pathBytes, grid, &problem);
     }
-    if (error != tolvex::ErrorCode::none) return {std::nullopt, static_cast<int>(error)};
-    return {GridHandle{std::move(grid), pathBytes}, 0};
+    if (error != tolvex::ErrorCode::none) return {std::nullopt, static_cast<int>(error), problem};
+    return {GridHandle{std::move(grid), pathBytes}, 0, ""};
+}
+
+ChainHandle makeChain(const std::vector<GridHandle> &grids) {
+    if (grids.empty() || grids.size() > tolvex::GridChain::maxGrids)
+        throw py::value_error("a chain holds 1 to 32767 grids");
+    std::vector<std::shared_ptr<const tolvex::Grid>> loaded;
+    for (const GridHandle &g : grids) loaded.push_back(g.grid);
+    return ChainHandle{std::make_shared<const tolvex::GridChain>(std::move(loaded))};
 }
 
 // The numbers of the system `name` names, or None.
@@ -87,29 +106,30 @@ CoordinateSystem systemFrom(const std::tuple<int, int, int, bool> &numbers) {
 using InArray = py::array_t<double, py::array::c_style>;
 using OutArray = py::array_t<double, py::array::c_style>;
 using StatusArray = py::array_t<uint16_t, py::array::c_style>;
+using GridArray = py::array_t<int16_t, py::array::c_style>;
 
 // Transforms the flat arrays x, y into xOut, yOut with each point's status
-// (0 or an error code).  Failed points get NaN when `failNan`, else the
-// engine's 0 and 0.  `threads` 0 means one per core for large arrays.
+// (0 or an error code) and, when given, its grid (the index in the chain,
+// -1 for none).  Failed points get NaN when `failNan`, else the engine's 0
+// and 0.  `threads` 0 means one per core for large arrays.
 // Here, unlike coordtransbeta(), a geographic latitude beyond a pole is no
 // point: it fails with 6.  Returns the number of failed points.
 std::size_t transformArrays(const std::tuple<int, int, int, bool> &source,
                             const std::tuple<int, int, int, bool> &target,
-                            const std::optional<GridHandle> &grid, const InArray &x,
+                            const std::optional<ChainHandle> &grids, const InArray &x,
                             const InArray &y, OutArray &xOut, OutArray &yOut, StatusArray &status,
-                            bool failNan, unsigned threads) {
+                            std::optional<GridArray> &gridUsed, bool failNan, unsigned threads) {
     const py::ssize_t count = x.size();
     if (x.ndim() != 1 || y.ndim() != 1 || xOut.ndim() != 1 || yOut.ndim() != 1 ||
         status.ndim() != 1)
         throw py::value_error("flat arrays expected");
     if (y.size() != count || xOut.size() != count || yOut.size() != count ||
-        status.size() != count)
+        status.size() != count || (gridUsed && gridUsed->size() != count))
         throw py::value_error("arrays of different sizes");
+    if (gridUsed && gridUsed->ndim() != 1) throw py::value_error("flat arrays expected");
     tolvex::ParallelRequest request{systemFrom(source),
                                     systemFrom(target),
-                                    grid ? std::make_shared<const tolvex::GridChain>(
-                                               std::vector{grid->grid})
-                                         : nullptr,
+                                    grids ? grids->chain : nullptr,
                                     static_cast<std::size_t>(count),
                                     x.data(),
                                     y.data(),
@@ -118,28 +138,31 @@ std::size_t transformArrays(const std::tuple<int, int, int, bool> &source,
                                     status.mutable_data(),
                                     failNan,
                                     threads,
-                                    true};
+                                    true,
+                                    gridUsed ? gridUsed->mutable_data() : nullptr};
     py::gil_scoped_release unlocked;
     return tolvex::transformParallel(request);
 }
 
 // One point, without the arrays' set-up: a scalar call from Python costs a
-// fraction of the array path's.  Returns (x, y, status).
-std::tuple<double, double, int> transformPoint(const std::tuple<int, int, int, bool> &source,
-                                               const std::tuple<int, int, int, bool> &target,
-                                               const std::optional<GridHandle> &grid, double x,
-                                               double y, bool failNan) {
+// fraction of the array path's.  Returns (x, y, status, grid).
+std::tuple<double, double, int, int> transformPoint(const std::tuple<int, int, int, bool> &source,
+                                                    const std::tuple<int, int, int, bool> &target,
+                                                    const std::optional<ChainHandle> &grids,
+                                                    double x, double y, bool failNan) {
     double xOut = 0.0, yOut = 0.0;
     tolvex::ErrorCode error;
+    int grid = -1;
     {
         py::gil_scoped_release unlocked;
-        tolvex::Transformer transformer(grid ? grid->grid : nullptr);
+        tolvex::Transformer transformer(grids ? grids->chain : nullptr);
         transformer.setRefuseLatitudesBeyondPoles(true);
         error = transformer.transform(systemFrom(source), systemFrom(target), x, y, xOut, yOut);
+        grid = transformer.gridUsed();
     }
     if (error != tolvex::ErrorCode::none && failNan)
         xOut = yOut = std::numeric_limits<double>::quiet_NaN();
-    return {xOut, yOut, static_cast<int>(error)};
+    return {xOut, yOut, static_cast<int>(error), grid};
 }
 
 }  // namespace
@@ -152,15 +175,19 @@ PYBIND11_MODULE(_native, module) {
         .def_property_readonly("nodes_on_file",
                                [](const GridHandle &g) { return g.grid->nodesOnFile(); });
 
+    py::class_<ChainHandle>(module, "GridChain");
+
     module.def("load_grid", &loadGrid, py::arg("path"));
+    module.def("make_chain", &makeChain, py::arg("grids"));
     module.def("find_system", &findSystem, py::arg("name"));
     module.def("named_systems", &namedSystems);
     module.def("error_text", &errorText, py::arg("code"), py::arg("lang"));
     module.def("default_threads", &tolvex::defaultThreadCount);
     module.def("transform", &transformArrays, py::arg("source"), py::arg("target"),
-               py::arg("grid").none(true), py::arg("x").noconvert(), py::arg("y").noconvert(),
+               py::arg("grids").none(true), py::arg("x").noconvert(), py::arg("y").noconvert(),
                py::arg("x_out").noconvert(), py::arg("y_out").noconvert(),
-               py::arg("status").noconvert(), py::arg("fail_nan"), py::arg("threads"));
+               py::arg("status").noconvert(), py::arg("grid_used").noconvert().none(true),
+               py::arg("fail_nan"), py::arg("threads"));
     module.def("transform_point", &transformPoint, py::arg("source"), py::arg("target"),
-               py::arg("grid").none(true), py::arg("x"), py::arg("y"), py::arg("fail_nan"));
+               py::arg("grids").none(true), py::arg("x"), py::arg("y"), py::arg("fail_nan"));
 }

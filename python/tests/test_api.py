@@ -309,7 +309,7 @@ class TestGridLookup:
     def test_each_grid_file_is_loaded_once_per_process(self):
         first = tolvex.Transformer("gk3", "utm32", grid=SYSTEM_GRID)
         second = tolvex.Transformer("utm32", "dhdn", grid=SYSTEM_GRID)
-        assert first._grid is second._grid
+        assert first._grid_handles[0] is second._grid_handles[0]
 
     def test_grid_is_hashed_in_blocks(self, tmp_path):
         # A 2.3 GB grid was read whole into memory to hash it.
@@ -324,7 +324,7 @@ class TestGridLookup:
         finally:
             tracemalloc.stop()
         assert peak < size / 4, f"{peak} bytes allocated to hash {size}"
-        assert t._grid_sha256 == hashlib.sha256(grid.read_bytes()).hexdigest()
+        assert t._grid_sha256s[0] == hashlib.sha256(grid.read_bytes()).hexdigest()
 
     def test_one_grid_loads_once_while_another_loads_meanwhile(self, tmp_path, monkeypatch):
         # The module's lock was held over the whole load and hash of a grid
@@ -369,8 +369,8 @@ class TestGridLookup:
                     thread.join()
         assert not waited, "the second grid waited for the first one's hash"
         assert sorted(loaded) == [first, second]
-        assert all(t._grid is made[0]._grid for t in made)
-        assert other[0]._grid is not made[0]._grid
+        assert all(t._grid_handles[0] is made[0]._grid_handles[0] for t in made)
+        assert other[0]._grid_handles[0] is not made[0]._grid_handles[0]
 
 
 def test_pickled_transformer_gives_the_same_bits(gk3_to_utm32):
@@ -491,7 +491,7 @@ def test_children_forked_while_threads_read_a_grid_file_transform(tmp_path):
     grid = tmp_path / "large.gsb"
     write_ntv2_grid(grid, 600, 600)
     t = tolvex.Transformer("dhdn", "etrs89", grid=grid)
-    assert t._grid.nodes_on_file
+    assert t._grid_handles[0].nodes_on_file
     x, y = points_in_ntv2_grid(600, 600, 2_000)
     expected = t.transform(x, y, threads=1)
     stop = threading.Event()

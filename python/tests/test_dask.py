@@ -11,7 +11,8 @@ from distributed import Client, LocalCluster
 
 import tolvex
 import tolvex.dask
-from conftest import OUTSIDE_GK3, gk3_points, same_bits
+from conftest import (OUTSIDE_GK3, SYSTEM_GRID, gk3_points, points_in_ntv2_grid, same_bits,
+                      write_ntv2_grid)
 
 
 @pytest.fixture(scope="module")
@@ -129,3 +130,39 @@ def test_arrays_of_unknown_chunk_sizes_say_how_to_know_them(client, gk3_to_utm32
                                          dy[keep].compute_chunk_sizes(), "gk3", "utm32")
     expected = gk3_to_utm32.transform(x[x > 3500000.0], y[x > 3500000.0])
     assert same_bits(x2.compute(), expected[0]) and same_bits(y2.compute(), expected[1])
+
+
+def test_chains_of_grids_on_the_workers_check_each_grid(client, tmp_path):
+    state = tmp_path / "state-dask.gsb"
+    write_ntv2_grid(state, 60, 80)
+    inside = points_in_ntv2_grid(60, 80, 3000)
+    frame = pd.DataFrame({"x": np.concatenate([inside[0], np.full(1000, 10.0)]),
+                          "y": np.concatenate([inside[1], np.linspace(48.0, 54.0, 1000)])})
+    grids = [str(state), SYSTEM_GRID]
+    ddf = dd.from_pandas(frame, npartitions=4)
+    result = tolvex.dask.transform_dataframe(ddf, "EPSG:4314", "EPSG:4258", grids=grids,
+                                             x_out="e", y_out="n", grid_column="grid")
+    assert result.dtypes["grid"] == np.int16
+    computed = result.compute()
+    expected = tolvex.Transformer("EPSG:4314", "EPSG:4258", grids=grids).transform(
+        frame["x"], frame["y"], return_grid=True)
+    assert same_bits(computed["e"].to_numpy(), expected[0])
+    assert np.array_equal(computed["grid"].to_numpy(), expected[2])
+    assert (expected[2][:3000] == 0).all() and (expected[2][3000:] == 1).all()
+
+    x, y, grid = tolvex.dask.transform_array(da.from_array(frame["x"].to_numpy(), chunks=900),
+                                             da.from_array(frame["y"].to_numpy(), chunks=900),
+                                             "EPSG:4314", "EPSG:4258", grids=grids,
+                                             return_grid=True)
+    assert grid.dtype == np.int16
+    assert np.array_equal(grid.compute(), expected[2])
+
+    # A grid that changes on disk after the graph is made: the workers,
+    # loading it afresh, refuse it.
+    changing = tmp_path / "changing.gsb"
+    write_ntv2_grid(changing, 60, 80)
+    lazy = tolvex.dask.transform_dataframe(ddf, "EPSG:4314", "EPSG:4258",
+                                           grids=[str(changing), SYSTEM_GRID])
+    write_ntv2_grid(changing, 60, 80, seed=12)
+    with pytest.raises(tolvex.GridMismatchError):
+        lazy.compute()

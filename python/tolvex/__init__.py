@@ -17,8 +17,11 @@ Systems are named as on the command line: short names (``gk3``, ``utm32``,
 
 The BeTA2007 grid is found in this order: the ``grid=`` argument, the
 ``TOLVEX_GRID`` environment variable, the copy installed with this package,
-``/usr/share/proj/BETA2007.gsb`` (Debian package ``proj-data``).  Each grid
-file is loaded once per process.
+``/usr/share/proj/BETA2007.gsb`` (Debian package ``proj-data``).  A state's
+own grid goes before it in a chain, ``grids=["BWTA2017.gsb",
+"BETA2007.gsb"]``: each point takes the first grid that covers it.  Grid
+files are NTv2 (``.gsb``) or PROJ's GeoTIFF grids (``.tif``); each is
+loaded once per process.
 """
 
 import hashlib
@@ -40,11 +43,14 @@ __all__ = [
     "error_text",
     "systems",
     "find_grid",
+    "find_grids",
 ]
+
+_PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
 
 #: Where the grid is looked for after ``grid=`` and ``TOLVEX_GRID``.
 GRID_SEARCH_PATH = (
-    os.path.join(os.path.dirname(os.path.abspath(__file__)), "BeTA2007.gsb"),
+    os.path.join(_PACKAGE_DIR, "BeTA2007.gsb"),
     "/usr/share/proj/BETA2007.gsb",
 )
 
@@ -76,16 +82,19 @@ class TransformError(ValueError):
 
 
 class GridError(OSError):
-    """The grid file exists but cannot be loaded (``code``: 19, 20 or 18)."""
+    """The grid file exists but cannot be loaded (``code``: 19, 20 or 18;
+    ``reason``: why, where there is more to say than the code's text, as
+    for a GeoTIFF grid, else empty)."""
 
-    def __init__(self, path, code):
+    def __init__(self, path, code, reason=""):
         self.path = path
         self.code = int(code)
-        super().__init__(f"BeTA2007 grid {path!r} cannot be loaded: "
-                         f"{error_text(code)} (error {code})")
+        self.reason = reason
+        super().__init__(f"grid {path!r} cannot be loaded: "
+                         f"{reason or error_text(code)} (error {code})")
 
     def __reduce__(self):
-        return (type(self), (self.path, self.code))
+        return (type(self), (self.path, self.code, self.reason))
 
 
 class GridNotFoundError(GridError, FileNotFoundError):
@@ -112,11 +121,12 @@ class GridMismatchError(GridError):
     def __init__(self, path, expected_sha256):
         self.path = path
         self.code = 25
+        self.reason = ""
         self.expected_sha256 = expected_sha256
         OSError.__init__(self,
-            f"the BeTA2007 grid found here ({path}) differs from the one the "
-            "Transformer was made with (SHA-256 " + expected_sha256[:16] + "...); "
-            "install the same grid, or name it with grid=... or TOLVEX_GRID")
+            f"the grid found here ({path}) differs from the one the Transformer "
+            "was made with (SHA-256 " + expected_sha256[:16] + "...); install the "
+            "same grid, or name it with grids=..., grid=... or TOLVEX_GRID")
 
     def __reduce__(self):
         return (type(self), (self.path, self.expected_sha256))
@@ -139,30 +149,81 @@ def systems():
     return list(_native.named_systems())
 
 
-def find_grid(grid=None):
-    """The path of the grid file a Transformer with ``grid=grid`` uses.
+def _proj_user_folder():
+    """PROJ's folder for the user's own grids (where QGIS and projsync put
+    them), or None."""
+    if os.name == "nt":
+        local = os.environ.get("LOCALAPPDATA")
+        return os.path.join(local, "proj") if local else None
+    data = os.environ.get("XDG_DATA_HOME")
+    if data and os.path.isabs(data):
+        return os.path.join(data, "proj")
+    home = os.environ.get("HOME")
+    return os.path.join(home, ".local", "share", "proj") if home and os.path.isabs(home) else None
 
-    Raises :class:`GridNotFoundError` when the named file, or every file on
-    the search path, is missing.
+
+def _grid_folders():
+    """Where a grid named by a bare file name is looked for, in order."""
+    folders = [f for f in os.environ.get("TOLVEX_GRID_PATH", "").split(os.pathsep) if f]
+    folders.append(_PACKAGE_DIR)
+    user = _proj_user_folder()
+    if user:
+        folders.append(user)
+    folders.append("/usr/share/proj")
+    return folders
+
+
+def _find_named(name, where=""):
+    """The file the grid name ``name`` stands for: itself where it exists,
+    else, for a bare file name, the first search folder holding it."""
+    if os.path.isfile(name):
+        return name
+    tried = [name + where]
+    if not os.path.dirname(name) and not os.path.isabs(name):
+        for folder in _grid_folders():
+            candidate = os.path.join(folder, name)
+            if os.path.isfile(candidate):
+                return candidate
+            tried.append(candidate)
+    raise GridNotFoundError(tried)
+
+
+def find_grids(grids=None):
+    """The paths of the grid files a Transformer with ``grids=grids`` uses,
+    as a tuple in their order of priority.
+
+    ``grids``: paths or file names; ``None`` takes the list in the
+    ``TOLVEX_GRID`` environment variable (entries separated by
+    ``os.pathsep``), else BeTA2007 from the search path
+    (:data:`GRID_SEARCH_PATH`).  A bare file name not in the current folder
+    is looked for in the folders of ``TOLVEX_GRID_PATH``, beside this
+    package, in PROJ's user folder (``~/.local/share/proj``) and in
+    ``/usr/share/proj``.  Raises :class:`GridNotFoundError` when a named
+    file, or every file on the search path, is missing.
     """
-    if grid is not None:
-        path = os.fspath(grid)
-        if not os.path.isfile(path):
-            raise GridNotFoundError([path])
-        return path
-    tried = []
+    if grids is not None:
+        names = [os.fspath(g) for g in grids]
+        if not names:
+            raise ValueError("grids is empty: name at least one grid file")
+        return tuple(_find_named(name) for name in names)
     from_environment = os.environ.get("TOLVEX_GRID")
     if from_environment:
-        # Named explicitly: its absence is an error, not a reason to fall
+        # Named explicitly: an absence is an error, not a reason to fall
         # back to another file silently.
-        if not os.path.isfile(from_environment):
-            raise GridNotFoundError([from_environment + " (TOLVEX_GRID)"])
-        return from_environment
+        return tuple(_find_named(name, " (TOLVEX_GRID)")
+                     for name in from_environment.split(os.pathsep) if name)
+    tried = []
     for candidate in GRID_SEARCH_PATH:
         if os.path.isfile(candidate):
-            return candidate
+            return (candidate,)
         tried.append(candidate)
     raise GridNotFoundError(tried)
+
+
+def find_grid(grid=None):
+    """The path of the (first) grid file a Transformer with ``grid=grid``
+    uses; see :func:`find_grids`."""
+    return find_grids(None if grid is None else [grid])[0]
 
 
 # Loaded grids by real path: (grid, SHA-256 of the file).
@@ -216,9 +277,9 @@ def _load_grid(path):
         with _grid_cache_lock:
             entry = _grid_cache.get(key)
         if entry is None:
-            grid, code = _native.load_grid(os.fsencode(key))
+            grid, code, reason = _native.load_grid(os.fsencode(key))
             if grid is None:
-                raise GridError(path, code)
+                raise GridError(path, code, reason)
             entry = (grid, _file_sha256(key))
             with _grid_cache_lock:
                 _grid_cache[key] = entry
@@ -228,13 +289,16 @@ def _load_grid(path):
         return entry
 
 
-def _unpickle_transformer(source, target, grid, grid_sha256):
-    transformer = Transformer(source, target, grid)
-    # Looked up afresh in this process (a Dask worker, say), the grid may be
+def _unpickle_transformer(source, target, grid, grid_sha256s, grids=None):
+    transformer = Transformer(source, target, grid, grids=grids)
+    # Looked up afresh in this process (a Dask worker, say), each grid may be
     # another file than the original's: the same standard file is fine,
     # a different one would change results without a word.
-    if grid_sha256 is not None and transformer._grid_sha256 != grid_sha256:
-        raise GridMismatchError(transformer.grid_path, grid_sha256)
+    found = transformer._grid_sha256s
+    for i, expected in enumerate(grid_sha256s):
+        if i >= len(found) or found[i] != expected:
+            path = transformer.grids[i] if i < len(transformer.grids) else None
+            raise GridMismatchError(path, expected)
     return transformer
 
 
@@ -327,49 +391,73 @@ class Transformer:
     """Transforms coordinates from the system ``source`` to ``target``.
 
     ``source``, ``target``: system names (``"gk3"``, ``"EPSG:31467"``,
-    ``"31467"``; see :func:`systems`).  ``grid``: path of the BeTA2007 NTv2
-    file; ``None`` looks it up (``TOLVEX_GRID``, the package's copy,
-    ``/usr/share/proj/BETA2007.gsb``).  The grid is needed, and looked up,
-    only when the two systems are on different datums.
+    ``"31467"``; see :func:`systems`).  ``grid``: path of one grid file
+    (BeTA2007's); ``grids``: several, in their order of priority, each
+    point shifted by the first that covers it (a state's grid, then
+    BeTA2007); NTv2 or GeoTIFF files, looked up as :func:`find_grids` says.
+    With neither, BeTA2007 is looked up (``TOLVEX_GRID``, the package's
+    copy, ``/usr/share/proj/BETA2007.gsb``).  Grids are needed, and looked
+    up, only when the two systems are on different datums.  ``grids``
+    (attribute): the paths of the grid files used, in their order; empty
+    when none is needed.
 
     A Transformer is immutable, may be used from several threads at once,
     and pickles as its arguments: an unpickled copy (on a Dask worker, say)
-    looks the grid up in its own process when ``grid`` was ``None``, and
-    each process loads a grid file once.  Unpickling raises
-    :class:`GridMismatchError` when the grid found there differs in content
-    from the original's.
+    looks the grids up in its own process, and each process loads a grid
+    file once.  Unpickling raises :class:`GridMismatchError` when a grid
+    found there differs in content from the original's.
     """
 
-    def __init__(self, source, target, grid=None):
+    def __init__(self, source, target, grid=None, grids=None):
+        if grid is not None and grids is not None:
+            raise ValueError("give grid= (one file) or grids= (a list), not both")
+        if isinstance(grids, (str, bytes, os.PathLike)):
+            raise TypeError("grids must be a list of paths; use grid= for one")
         self._source_name = str(source)
         self._target_name = str(target)
         self._grid_argument = None if grid is None else os.fspath(grid)
+        self._grids_argument = None if grids is None else [os.fspath(g) for g in grids]
         source_entry = _resolve_system(source)
         target_entry = _resolve_system(target)
         self.source = source_entry[0]
         self.target = target_entry[0]
         self._source = tuple(source_entry[1:])
         self._target = tuple(target_entry[1:])
-        self._grid = None
-        self._grid_sha256 = None
+        self._chain = None
+        self._grid_handles = ()
+        self._grid_sha256s = ()
+        self.grids = ()
         self.grid_path = None
-        if _datum(self._source) != _datum(self._target) or grid is not None:
-            self.grid_path = find_grid(grid)
-            self._grid, self._grid_sha256 = _load_grid(self.grid_path)
+        if (_datum(self._source) != _datum(self._target) or grid is not None
+                or grids is not None):
+            named = self._grids_argument
+            if named is None and self._grid_argument is not None:
+                named = [self._grid_argument]
+            self.grids = find_grids(named)
+            loaded = [_load_grid(path) for path in self.grids]
+            self.grid_path = self.grids[0]
+            self._grid_handles = tuple(grid for grid, _ in loaded)
+            self._grid_sha256s = tuple(sha for _, sha in loaded)
+            self._chain = _native.make_chain(list(self._grid_handles))
 
     def __reduce__(self):
         return (_unpickle_transformer, (self._source_name, self._target_name,
-                                        self._grid_argument, self._grid_sha256))
+                                        self._grid_argument, self._grid_sha256s,
+                                        self._grids_argument))
 
     def __dask_tokenize__(self):
         return (Transformer, self._source_name, self._target_name, self._grid_argument,
-                self._grid_sha256)
+                self._grids_argument, self._grid_sha256s)
 
     def __repr__(self):
-        grid = f", grid={self.grid_path!r}" if self.grid_path else ""
-        return f"Transformer({self._source_name!r}, {self._target_name!r}{grid})"
+        if len(self.grids) > 1:
+            grids = f", grids={list(self.grids)!r}"
+        else:
+            grids = f", grid={self.grid_path!r}" if self.grid_path else ""
+        return f"Transformer({self._source_name!r}, {self._target_name!r}{grids})"
 
-    def transform(self, x, y, errors="nan", return_status=False, threads=None):
+    def transform(self, x, y, errors="nan", return_status=False, threads=None,
+                  return_grid=False):
         """Transforms the points ``(x, y)``.
 
         ``x``, ``y``: numbers, lists, numpy arrays or pandas Series of the
@@ -393,15 +481,20 @@ class Transformer:
         ``threads``: threads for this call; ``None`` uses one per core for
         large arrays.  The results do not depend on it.
 
-        Returns ``(x, y)`` or ``(x, y, status)``: float64 arrays of the
-        input's shape (numpy scalars for scalar input) in the target
-        system's units.
+        ``return_grid``: also return each point's grid, an int16 array of
+        the input's shape: the index in :attr:`grids` of the grid that
+        shifted the point, or -1 where none did (a failed point, or no
+        datum shift needed).
+
+        Returns ``(x, y)``, then ``status`` if asked, then ``grid`` if
+        asked: x and y float64 arrays of the input's shape (numpy scalars
+        for scalar input) in the target system's units.
         """
         if errors not in _ERRORS_MODES:
             raise ValueError(f"errors must be one of {_ERRORS_MODES}, not {errors!r}")
         if (isinstance(x, _PLAIN_NUMBERS) and isinstance(y, _PLAIN_NUMBERS)
                 and not isinstance(x, bool) and not isinstance(y, bool)):
-            return self._transform_point(float(x), float(y), errors, return_status)
+            return self._transform_point(float(x), float(y), errors, return_status, return_grid)
         xs = _as_float_array(x, "x")
         ys = _as_float_array(y, "y")
         if xs.shape != ys.shape:
@@ -412,33 +505,36 @@ class Transformer:
         x_out = np.empty(flat_x.size, dtype=np.float64)
         y_out = np.empty(flat_x.size, dtype=np.float64)
         status = np.empty(flat_x.size, dtype=np.uint16)
+        grid = np.empty(flat_x.size, dtype=np.int16) if return_grid else None
         if threads is None:
             threads = 0
         elif int(threads) < 1:
             raise ValueError("threads must be at least 1")
-        failed = _native.transform(self._source, self._target, self._grid, flat_x, flat_y,
-                                   x_out, y_out, status, errors == "nan", int(threads))
+        failed = _native.transform(self._source, self._target, self._chain, flat_x, flat_y,
+                                   x_out, y_out, status, grid, errors == "nan", int(threads))
         if failed and errors == "raise":
             first = int(np.flatnonzero(status)[0])
             index = np.unravel_index(first, shape) if len(shape) != 1 else first
             if isinstance(index, tuple):
                 index = tuple(int(i) for i in index)
             raise TransformError(index, status[first], failed)
-        x_out = x_out.reshape(shape)
-        y_out = y_out.reshape(shape)
-        status = status.reshape(shape)
-        if not shape:
-            x_out, y_out, status = x_out[()], y_out[()], status[()]
+        result = [x_out.reshape(shape), y_out.reshape(shape)]
         if return_status:
-            return x_out, y_out, status
-        return x_out, y_out
+            result.append(status.reshape(shape))
+        if return_grid:
+            result.append(grid.reshape(shape))
+        if not shape:
+            result = [r[()] for r in result]
+        return tuple(result)
 
-    def _transform_point(self, x, y, errors, return_status):
-        x_out, y_out, status = _native.transform_point(self._source, self._target, self._grid,
-                                                       x, y, errors == "nan")
+    def _transform_point(self, x, y, errors, return_status, return_grid):
+        x_out, y_out, status, grid = _native.transform_point(self._source, self._target,
+                                                             self._chain, x, y, errors == "nan")
         if status and errors == "raise":
             raise TransformError((), status, 1)
-        x_out, y_out = np.float64(x_out), np.float64(y_out)
+        result = [np.float64(x_out), np.float64(y_out)]
         if return_status:
-            return x_out, y_out, np.uint16(status)
-        return x_out, y_out
+            result.append(np.uint16(status))
+        if return_grid:
+            result.append(np.int16(grid))
+        return tuple(result)

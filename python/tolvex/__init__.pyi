@@ -23,7 +23,8 @@ class TransformError(ValueError):
 class GridError(OSError):
     path: Optional[str]
     code: int
-    def __init__(self, path: str, code: int) -> None: ...
+    reason: str
+    def __init__(self, path: str, code: int, reason: str = "") -> None: ...
 
 class GridNotFoundError(GridError, FileNotFoundError):
     tried: tuple[str, ...]
@@ -36,12 +37,24 @@ class GridMismatchError(GridError):
 def error_text(code: int, lang: Literal["en", "de"] = "en") -> str: ...
 def systems() -> list[tuple[str, str, str, bool]]: ...
 def find_grid(grid: Optional[_Path] = None) -> str: ...
+def find_grids(grids: Optional[Sequence[_Path]] = None) -> tuple[str, ...]: ...
+
+_Float = npt.NDArray[np.float64]
+_Status = npt.NDArray[np.uint16]
+_Grid = npt.NDArray[np.int16]
 
 class Transformer:
     source: str
     target: str
     grid_path: Optional[str]
-    def __init__(self, source: str, target: str, grid: Optional[_Path] = None) -> None: ...
+    grids: tuple[str, ...]
+    def __init__(
+        self,
+        source: str,
+        target: str,
+        grid: Optional[_Path] = None,
+        grids: Optional[Sequence[_Path]] = None,
+    ) -> None: ...
     @overload
     def transform(
         self,
@@ -50,7 +63,8 @@ class Transformer:
         errors: _Errors = "nan",
         return_status: Literal[False] = False,
         threads: Optional[int] = None,
-    ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
+        return_grid: Literal[False] = False,
+    ) -> tuple[_Float, _Float]: ...
     @overload
     def transform(
         self,
@@ -60,4 +74,27 @@ class Transformer:
         *,
         return_status: Literal[True],
         threads: Optional[int] = None,
-    ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64], npt.NDArray[np.uint16]]: ...
+        return_grid: Literal[False] = False,
+    ) -> tuple[_Float, _Float, _Status]: ...
+    @overload
+    def transform(
+        self,
+        x: _Coordinates,
+        y: _Coordinates,
+        errors: _Errors = "nan",
+        return_status: Literal[False] = False,
+        threads: Optional[int] = None,
+        *,
+        return_grid: Literal[True],
+    ) -> tuple[_Float, _Float, _Grid]: ...
+    @overload
+    def transform(
+        self,
+        x: _Coordinates,
+        y: _Coordinates,
+        errors: _Errors = "nan",
+        *,
+        return_status: Literal[True],
+        threads: Optional[int] = None,
+        return_grid: Literal[True],
+    ) -> tuple[_Float, _Float, _Status, _Grid]: ...

@@ -33,10 +33,12 @@ def _column_suffix(target):
     return re.sub(r"[^0-9a-z]+", "_", str(target).lower()).strip("_")
 
 
-def _transform_partition(frame, transformer, x, y, x_out, y_out, status, errors, threads):
+def _transform_partition(frame, transformer, x, y, x_out, y_out, status, grid_column, errors,
+                         threads):
     try:
         result = transformer.transform(frame[x], frame[y], errors=errors,
-                                       return_status=status is not None, threads=threads)
+                                       return_status=status is not None, threads=threads,
+                                       return_grid=grid_column is not None)
     except TransformError as error:
         # The position inside one partition means nothing to the caller;
         # the row's label does.
@@ -46,59 +48,66 @@ def _transform_partition(frame, transformer, x, y, x_out, y_out, status, errors,
     frame[y_out] = result[1]
     if status is not None:
         frame[status] = result[2]
+    if grid_column is not None:
+        frame[grid_column] = result[-1]
     return frame
 
 
 def transform_dataframe(ddf, source, target, x="x", y="y", *, x_out=None, y_out=None,
-                        status=None, grid=None, errors="nan", threads=1):
+                        status=None, grid=None, grids=None, grid_column=None, errors="nan",
+                        threads=1):
     """A ``dask.dataframe`` with the columns ``x``, ``y`` transformed from
     ``source`` to ``target`` added to ``ddf``.
 
     The new columns are float64, named ``x_out`` and ``y_out`` (by default
     ``x`` and ``y`` with the target's name appended, e.g. ``"x_utm32"``).
     ``status``: a column name for each point's uint16 status (0, or the
-    library's error number), or ``None`` for none.  ``grid`` and
-    ``errors`` as for :meth:`tolvex.Transformer.transform`; with
+    library's error number), or ``None`` for none.  ``grid_column``: a
+    column name for each point's int16 grid (its index in the
+    Transformer's ``grids``, -1 for none), or ``None``.  ``grid``,
+    ``grids`` as for :class:`tolvex.Transformer` and ``errors`` as for
+    :meth:`tolvex.Transformer.transform`; with
     ``errors="raise"`` the computation fails with a :class:`TransformError`
     that names the row's index label.  ``threads``: threads per partition
     (see below).
 
     Returns a lazy ``dask.dataframe.DataFrame``; nothing is computed here.
     """
-    transformer = Transformer(source, target, grid=grid)
+    transformer = Transformer(source, target, grid=grid, grids=grids)
     suffix = _column_suffix(transformer.target)
     x_out = x_out if x_out is not None else f"{x}_{suffix}"
     y_out = y_out if y_out is not None else f"{y}_{suffix}"
-    arguments = (transformer, x, y, x_out, y_out, status, errors, threads)
+    arguments = (transformer, x, y, x_out, y_out, status, grid_column, errors, threads)
     # The empty meta frame goes through the same function, so the columns'
     # names, order and types are exactly what the partitions will have.
     meta = _transform_partition(ddf._meta, *arguments)
     return ddf.map_partitions(_transform_partition, *arguments, meta=meta)
 
 
-def _transform_blocks(x, y, transformer, errors, with_status, threads):
+def _transform_blocks(x, y, transformer, errors, with_status, with_grid, threads):
     result = transformer.transform(x, y, errors=errors, return_status=with_status,
-                                   threads=threads)
-    # uint16 status codes are exact in float64, so one array carries all.
+                                   threads=threads, return_grid=with_grid)
+    # Status codes and grid indices are exact in float64, so one array
+    # carries all.
     return np.stack([np.asarray(r, dtype=np.float64) for r in result])
 
 
-def transform_array(x, y, source, target, *, grid=None, errors="nan", return_status=False,
-                    threads=1):
+def transform_array(x, y, source, target, *, grid=None, grids=None, errors="nan",
+                    return_status=False, threads=1, return_grid=False):
     """Transforms two ``dask.array`` arrays of the same shape from
     ``source`` to ``target``, block by block.
 
     ``y`` is rechunked to ``x``'s chunks when they differ.  Both need
     known chunk sizes (``compute_chunk_sizes()`` after a boolean
-    selection), else ``ValueError``.  ``grid``,
-    ``errors`` and ``return_status`` as for
-    :meth:`tolvex.Transformer.transform`; ``threads``: threads per block
-    (see below).
+    selection), else ``ValueError``.  ``grid`` and ``grids`` as for
+    :class:`tolvex.Transformer`, ``errors``, ``return_status`` and
+    ``return_grid`` as for :meth:`tolvex.Transformer.transform`;
+    ``threads``: threads per block (see below).
 
-    Returns lazy arrays ``(x, y)`` (float64) or ``(x, y, status)`` (status
-    uint16), with ``x``'s shape and chunks.
+    Returns lazy arrays ``(x, y)`` (float64), then ``status`` (uint16) and
+    ``grid`` (int16) as asked, with ``x``'s shape and chunks.
     """
-    transformer = Transformer(source, target, grid=grid)
+    transformer = Transformer(source, target, grid=grid, grids=grids)
     x = da.asarray(x)
     y = da.asarray(y)
     for name, array in (("x", x), ("y", y)):
@@ -112,10 +121,13 @@ def transform_array(x, y, source, target, *, grid=None, errors="nan", return_sta
         raise ValueError(f"x and y differ in shape: {x.shape} and {y.shape}")
     if y.chunks != x.chunks:
         y = y.rechunk(x.chunks)
-    layers = 3 if return_status else 2
+    layers = 2 + bool(return_status) + bool(return_grid)
     stacked = da.map_blocks(_transform_blocks, x, y, transformer, errors, return_status,
-                            threads, new_axis=0, chunks=((layers,),) + x.chunks,
+                            return_grid, threads, new_axis=0, chunks=((layers,),) + x.chunks,
                             dtype=np.float64, meta=np.empty((0,) * (x.ndim + 1)))
+    result = [stacked[0], stacked[1]]
     if return_status:
-        return stacked[0], stacked[1], stacked[2].astype(np.uint16)
-    return stacked[0], stacked[1]
+        result.append(stacked[2].astype(np.uint16))
+    if return_grid:
+        result.append(stacked[layers - 1].astype(np.int16))
+    return tuple(result)

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Type hints of tolvex.dask.
-from typing import Literal, Optional, Union, overload
+from typing import Literal, Optional, Sequence, Union
 import os
 
 import dask.array
@@ -20,10 +20,12 @@ def transform_dataframe(
     y_out: Optional[str] = None,
     status: Optional[str] = None,
     grid: Optional[_Path] = None,
+    grids: Optional[Sequence[_Path]] = None,
+    grid_column: Optional[str] = None,
     errors: _Errors = "nan",
     threads: Optional[int] = 1,
 ) -> dask.dataframe.DataFrame: ...
-@overload
+# Returns (x, y), then status (uint16) and grid (int16) as asked.
 def transform_array(
     x: dask.array.Array,
     y: dask.array.Array,
@@ -31,19 +33,9 @@ def transform_array(
     target: str,
     *,
     grid: Optional[_Path] = None,
+    grids: Optional[Sequence[_Path]] = None,
     errors: _Errors = "nan",
-    return_status: Literal[False] = False,
+    return_status: bool = False,
     threads: Optional[int] = 1,
-) -> tuple[dask.array.Array, dask.array.Array]: ...
-@overload
-def transform_array(
-    x: dask.array.Array,
-    y: dask.array.Array,
-    source: str,
-    target: str,
-    *,
-    grid: Optional[_Path] = None,
-    errors: _Errors = "nan",
-    return_status: Literal[True],
-    threads: Optional[int] = 1,
-) -> tuple[dask.array.Array, dask.array.Array, dask.array.Array]: ...
+    return_grid: bool = False,
+) -> tuple[dask.array.Array, ...]: ...
