@@ -45,10 +45,7 @@ bool GridChain::placeAt(double lambdaW, double phiS, Place &place) const {
     return false;
 }
 
-// Out of line: inlined into the pipeline it would crowd the single grid's
-// path, which every export call takes.
-[[gnu::noinline]] ErrorCode GridChain::shiftPoint(CoordPair &point, bool forward,
-                                                  int &gridIndex) const {
+ErrorCode GridChain::shiftPoint(CoordPair &point, bool forward, int &gridIndex) const {
     if (tables_.size() == 1) {
         const ErrorCode error = tables_[0]->shiftPoint(point, forward);
         if (error == ErrorCode::none) gridIndex = 0;

@@ -12,9 +12,9 @@ using namespace ntv2;
 
 namespace {
 
-// 32 sets of two 64 KiB blocks: 4 MiB of the file at a time, about 8 MiB of
+// 512 sets of two 4 KiB blocks: 4 MiB of the file at a time, about 4 MiB of
 // memory with each set's staging buffer.
-constexpr std::size_t setCount = 32;
+constexpr std::size_t setCount = 512;
 
 bool inRange(float shift) { return std::fabs(shift) <= maxNodeShift; }
 
@@ -80,11 +80,19 @@ ErrorCode NodeCache::nodePair(uint32_t subGrid, int64_t node, float shifts[4]) c
     return recordPair(nodeRanges_[subGrid].begin + node * static_cast<int64_t>(recordSize), shifts);
 }
 
+ErrorCode NodeCache::cell(uint32_t subGrid, int64_t south, int64_t north, float shifts[8]) const {
+    const int64_t first = nodeRanges_[subGrid].begin;
+    const ErrorCode error = recordPair(first + south * static_cast<int64_t>(recordSize), shifts);
+    return error != ErrorCode::none
+               ? error
+               : recordPair(first + north * static_cast<int64_t>(recordSize), shifts + 4);
+}
+
 ErrorCode NodeCache::recordPair(int64_t offset, float shifts[4]) const {
     if (fileChanged_.load(std::memory_order_relaxed)) [[unlikely]]
         return ErrorCode::readError;
-    const int64_t block = offset / static_cast<int64_t>(blockSize);
-    const std::size_t record = static_cast<std::size_t>(offset % static_cast<int64_t>(blockSize)) / recordSize;
+    const int64_t block = offset / static_cast<int64_t>(blockBytes);
+    const std::size_t record = static_cast<std::size_t>(offset % static_cast<int64_t>(blockBytes)) / recordSize;
     uint32_t bits[4];
     ErrorCode error;
     if (record + 1 < recordsPerBlock) {
@@ -122,10 +130,12 @@ ErrorCode NodeCache::readRecords(int64_t block, std::size_t first, std::size_t c
                                  uint32_t *shifts) const {
     Set &set = *sets_[static_cast<std::size_t>(block) % setCount];
     bool damaged = false;
-    for (const Slot &slot : set.ways) {
-        if (tryRead(slot, block, first, count, shifts, damaged))
-            return damaged ? ErrorCode::readError : ErrorCode::none;
-    }
+    // The way that holds the block, chosen without a branch: which of the
+    // two it is changes from row to row, and a mispredicted jump cost more
+    // than a look at both tags.
+    const bool second = set.ways[1].tag.load(std::memory_order_relaxed) >> 1 == block;
+    if (tryRead(set.ways[second ? 1 : 0], block, first, count, shifts, damaged))
+        return damaged ? ErrorCode::readError : ErrorCode::none;
 
     std::lock_guard<std::mutex> guard(set.fillMutex);
     // Another thread may have filled the block while this one waited; and
@@ -135,10 +145,10 @@ ErrorCode NodeCache::readRecords(int64_t block, std::size_t first, std::size_t c
             return damaged ? ErrorCode::readError : ErrorCode::none;
     }
 
-    const int64_t start = block * static_cast<int64_t>(blockSize);
+    const int64_t start = block * static_cast<int64_t>(blockBytes);
     if (start >= file_.size()) return ErrorCode::readError;
     const std::size_t length =
-        static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(blockSize), file_.size() - start));
+        static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(blockBytes), file_.size() - start));
     const bool complete = file_.readAt(start, set.staging, length) == length;
     // Asked after the read: a write that the block may have met has changed
     // the file's modification time by then.  Nothing of a changed file is

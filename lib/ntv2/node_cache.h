@@ -46,6 +46,7 @@ public:
 
     // As NodeSource says, from the records of sub-grid `subGrid`'s range.
     ErrorCode nodePair(uint32_t subGrid, int64_t node, float shifts[4]) const override;
+    ErrorCode cell(uint32_t subGrid, int64_t south, int64_t north, float shifts[8]) const override;
 
     // The latitude and longitude shifts (arc-seconds) of the node record at
     // byte `offset` and of the record after it, in that order.  Returns
@@ -59,7 +60,10 @@ public:
     ErrorCode recordPair(int64_t offset, float shifts[4]) const;
 
 private:
-    static constexpr std::size_t recordsPerBlock = ntv2::blockSize / ntv2::recordSize;
+    // Blocks of the file as the cache keeps them: small, so that a survey
+    // job's first points read only the rows they need.
+    static constexpr std::size_t blockBytes = 4096;
+    static constexpr std::size_t recordsPerBlock = blockBytes / ntv2::recordSize;
     static constexpr int64_t emptyTag = -1;
 
     struct Slot {
@@ -79,7 +83,7 @@ private:
         std::mutex fillMutex;
         std::size_t nextVictim = 0;            // under fillMutex
         Slot ways[2];
-        unsigned char staging[ntv2::blockSize];  // under fillMutex
+        unsigned char staging[blockBytes];  // under fillMutex
     };
 
     ErrorCode readRecords(int64_t block, std::size_t first, std::size_t count,

@@ -24,6 +24,14 @@ public:
     // read, lies in a damaged block, or the file was written to since the
     // load.  Safe from any number of threads at once; allocates nothing.
     virtual ErrorCode nodePair(uint32_t subGrid, int64_t node, float shifts[4]) const = 0;
+
+    // The four nodes of a cell: nodePair() of `south`, then of `north`, into
+    // shifts[0..3] and shifts[4..7]; one call where the interpolation needs
+    // both.
+    virtual ErrorCode cell(uint32_t subGrid, int64_t south, int64_t north, float shifts[8]) const {
+        const ErrorCode error = nodePair(subGrid, south, shifts);
+        return error != ErrorCode::none ? error : nodePair(subGrid, north, shifts + 4);
+    }
 };
 
 }  // namespace tolvex

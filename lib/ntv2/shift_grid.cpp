@@ -356,8 +356,7 @@ int32_t ShiftGrid::subGridAt(double lambdaW, double phiS) const {
 // Out of line: the in-memory path then keeps its registers free of the call.
 [[gnu::noinline]] ErrorCode ShiftGrid::cellFromSource(uint32_t subGrid, int64_t south, int64_t north,
                                                       float cell[8]) const {
-    const ErrorCode error = nodeCache_->nodePair(subGrid, south, cell);
-    return error != ErrorCode::none ? error : nodeCache_->nodePair(subGrid, north, cell + 4);
+    return nodeCache_->cell(subGrid, south, north, cell);
 }
 
 template <bool wholeCell>
