@@ -60,19 +60,19 @@ void NodeCache::delist() {
 
 // Before fork(): waits for every fill under way to end and keeps new ones
 // from starting, so that the child gets no mutex held by a thread it does
-// not have, and no slot half written.  A filling thread holds one set's
+// not have, and no slot half written.  A filling thread holds one fill
 // mutex at a time and takes no other lock meanwhile, so this cannot wait
 // for ever.
 void NodeCache::lockAllForFork() {
     liveCachesMutex.lock();
     for (NodeCache *cache = firstLiveCache; cache; cache = cache->nextLive_)
-        for (const std::unique_ptr<Set> &set : cache->sets_) set->fillMutex.lock();
+        for (std::mutex &mutex : cache->fillMutexes_) mutex.lock();
 }
 
 // After fork(), in the parent and in the child alike.
 void NodeCache::unlockAllAfterFork() {
     for (NodeCache *cache = firstLiveCache; cache; cache = cache->nextLive_)
-        for (const std::unique_ptr<Set> &set : cache->sets_) set->fillMutex.unlock();
+        for (std::mutex &mutex : cache->fillMutexes_) mutex.unlock();
     liveCachesMutex.unlock();
 }
 
@@ -128,7 +128,8 @@ bool NodeCache::tryRead(const Slot &slot, int64_t block, std::size_t first, std:
 
 ErrorCode NodeCache::readRecords(int64_t block, std::size_t first, std::size_t count,
                                  uint32_t *shifts) const {
-    Set &set = *sets_[static_cast<std::size_t>(block) % setCount];
+    const std::size_t setIndex = static_cast<std::size_t>(block) % setCount;
+    Set &set = *sets_[setIndex];
     bool damaged = false;
     // The way that holds the block, chosen without a branch: which of the
     // two it is changes from row to row, and a mispredicted jump cost more
@@ -137,7 +138,7 @@ ErrorCode NodeCache::readRecords(int64_t block, std::size_t first, std::size_t c
     if (tryRead(set.ways[second ? 1 : 0], block, first, count, shifts, damaged))
         return damaged ? ErrorCode::readError : ErrorCode::none;
 
-    std::lock_guard<std::mutex> guard(set.fillMutex);
+    std::lock_guard<std::mutex> guard(fillMutexOf(setIndex));
     // Another thread may have filled the block while this one waited; and
     // with no writer running, a read that failed for a writer succeeds now.
     for (const Slot &slot : set.ways) {

@@ -6,7 +6,8 @@
 // Any number of threads read through one cache without a lock: a slot is
 // read optimistically and its sequence number tells whether a writer came
 // in between (a sequence lock over atomic words).  A miss fills a slot
-// under the mutex of its set only.
+// under the fill mutex of its set only (one of a few, each shared by many
+// sets).
 //
 // A child process made by fork() while other threads fill blocks gets
 // every cache with no fill under way and every mutex free: fork() waits
@@ -80,11 +81,15 @@ private:
     // blocks: the four nodes of a cell, in at most two rows of at most two
     // blocks each, never evict one another.
     struct Set {
-        std::mutex fillMutex;
-        std::size_t nextVictim = 0;            // under fillMutex
+        std::size_t nextVictim = 0;         // under the set's fill mutex
         Slot ways[2];
-        unsigned char staging[blockBytes];  // under fillMutex
+        unsigned char staging[blockBytes];  // under the set's fill mutex
     };
+    // Set k fills under fillMutexes_[k % fillMutexCount]: fills are rare and
+    // short, and fork() takes every fill mutex of every cache, which a
+    // mutex per set would make hundreds.
+    static constexpr std::size_t fillMutexCount = 8;
+    std::mutex &fillMutexOf(std::size_t set) const { return fillMutexes_[set % fillMutexCount]; }
 
     ErrorCode readRecords(int64_t block, std::size_t first, std::size_t count,
                           uint32_t *shifts) const;
@@ -102,6 +107,7 @@ private:
     const ReadOnlyFile &file_;
     std::vector<NodeRecordRange> nodeRanges_;
     std::vector<std::unique_ptr<Set>> sets_;
+    mutable std::mutex fillMutexes_[fillMutexCount];
     mutable std::atomic<bool> fileChanged_{false};
     NodeCache *previousLive_ = nullptr;  // under the list's mutex
     NodeCache *nextLive_ = nullptr;

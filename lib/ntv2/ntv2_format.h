@@ -62,8 +62,8 @@ inline constexpr std::size_t lonShiftValue = 4;
 inline constexpr float maxNodeShift = 1e5f;
 // Node shifts summed over all sub-grids beyond this are read from the file.
 inline constexpr int64_t maxNodesInMemory = 64000;
-// The file is read in blocks of this many bytes, at load and through the
-// node cache.  A multiple of the record size, so no record straddles two.
+// The load reads the file in windows of this many bytes.  A multiple of the
+// record size, so no record straddles two.
 inline constexpr std::size_t blockSize = 65536;
 // The sub-grid tables are walked with a 16-bit index.
 inline constexpr int64_t maxSubGridCount = 65535;

@@ -152,7 +152,7 @@ TEST_F(GridHeader, WhatRealFilesHoldStillLoads) {
 
 TEST_F(GridHeader, DamagedNodeOnFileFailsItsBlockWith20) {
     // Served from the file, a node is checked when its block is first read:
-    // the load succeeds, a point whose cell shares the damaged node's 64 KiB
+    // the load succeeds, a point whose cell shares the damaged node's 4 KiB
     // block fails, a point in another block does not.
     ASSERT_EQ(load(grid64000(), "memory.gsb"), 0);
     const ShiftResult north = toEtrs89(10.4, 50.53);

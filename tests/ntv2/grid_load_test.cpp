@@ -302,7 +302,7 @@ TEST_F(GridLoad, Grid64000NodesInMemoryAnd64001OnFileGiveBitIdenticalShifts) {
     }
 }
 
-// Shifts of points whose cells lie in different 64 KiB blocks of the node
+// Shifts of points whose cells lie in different blocks of the node
 // records of grid64000() and grid64001(): one in the south, one in the north.
 struct TwoAreas {
     ShiftResult south, north;
