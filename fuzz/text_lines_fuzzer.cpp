@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/grid.h"
+#include "engine/grid_chain.h"
 #include "engine/system_names.h"
 #include "run.h"
 
@@ -75,14 +76,14 @@ std::string readAll(const std::string &path) {
     return text;
 }
 
-std::shared_ptr<const Grid> theGrid() {
-    static const std::shared_ptr<const Grid> grid = [] {
+std::shared_ptr<const GridChain> theGrid() {
+    static const std::shared_ptr<const GridChain> grid = [] {
         std::shared_ptr<const Grid> loaded;
         if (Grid::load("/usr/share/proj/BETA2007.gsb", loaded) != ErrorCode::none) {
             std::fprintf(stderr, "the BeTA2007 grid (Debian package proj-data) is needed\n");
             std::abort();
         }
-        return loaded;
+        return std::make_shared<const GridChain>(std::vector{loaded});
     }();
     return grid;
 }
