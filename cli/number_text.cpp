@@ -142,9 +142,35 @@ uint64_t eightDigitsText(uint32_t value) {
     return lanes + 0x3030303030303030ull;
 }
 
-// Writes the last `count` (1 to 8) digits of `value` (below 10^8) at `out`
-// and returns their end; may write up to 8 bytes.
+// The same for four digits (below 10^4), in the low four bytes.
+uint32_t fourDigitsText(uint32_t value) {
+    const uint32_t hundreds = (value * 5243) >> 19;
+    uint32_t lanes = hundreds | ((value - 100 * hundreds) << 16);
+    const uint32_t tens = ((lanes * 103) >> 10) & 0x000F000Fu;
+    lanes = tens | ((lanes - 10 * tens) << 8);
+    return lanes + 0x30303030u;
+}
+
+// Writes `value` (below 10^8) without leading zeros at `out` and returns
+// the end; may write up to 8 bytes.  The leading zeros are the low bytes
+// that are '0', counted from the word.
+char *writeWholeDigits(char *out, uint32_t value) {
+    const uint64_t text = eightDigitsText(value);
+    const uint64_t digitValues = text ^ 0x3030303030303030ull;
+    const int zeros = digitValues == 0 ? 7 : std::min(7, std::countr_zero(digitValues) >> 3);
+    const uint64_t shifted = text >> (8 * zeros);
+    std::memcpy(out, &shifted, 8);
+    return out + (8 - zeros);
+}
+
+// Writes the last `count` (1 to 8) digits of `value` (below 10^count) at
+// `out` and returns their end; may write up to 8 bytes.
 char *writeLastDigits(char *out, uint32_t value, int count) {
+    if (count <= 4) {
+        const uint32_t text = fourDigitsText(value) >> (8 * (4 - count));
+        std::memcpy(out, &text, 4);
+        return out + count;
+    }
     const uint64_t text = eightDigitsText(value) >> (8 * (8 - count));
     std::memcpy(out, &text, 8);
     return out + count;
@@ -168,19 +194,19 @@ char *writeShortFixed(char *out, double value, int decimals, char separator) {
     const double scaled = std::fabs(value) * exactPowersOfTen[decimals];
     if (!(scaled < 4e15)) return nullptr;  // also infinities and NaN
     // Truncation is the floor of a value that is not negative, without a
-    // call to floor().
-    const double whole = static_cast<double>(static_cast<uint64_t>(scaled));
-    const double fraction = scaled - whole;  // exact below 2^52
+    // call to floor(); below 4e15 a signed conversion takes one instruction.
+    const auto truncated = static_cast<int64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(truncated);  // exact below 2^52
     const double error = scaled * 0x1p-51 + 0x1p-60;
     if (std::fabs(fraction - 0.5) <= error) return nullptr;
-    const uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    const auto units = static_cast<uint64_t>(truncated) + (fraction > 0.5 ? 1 : 0);
     const uint64_t scale = integerPowersOfTen[decimals];
     const uint64_t wholeUnits = units / scale;
     if (std::signbit(value)) *out++ = '-';
     // Eight digits or fewer on either side (every coordinate in metres or
     // degrees with up to eight decimals): each run in one word.
     if (wholeUnits < 100000000u && decimals <= 8) {
-        out = writeLastDigits(out, static_cast<uint32_t>(wholeUnits), digitCount(wholeUnits));
+        out = writeWholeDigits(out, static_cast<uint32_t>(wholeUnits));
         if (decimals == 0) return out;
         *out++ = separator;
         return writeLastDigits(out, static_cast<uint32_t>(units - wholeUnits * scale), decimals);
