@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # What `cmake --install` puts into a prefix: the library with its SONAME
 # links, the public header, a CMake package (find_package(Tolvex) gives
-# Tolvex::tolvex), a pkg-config file, and the demonstration program with the
-# grid beside it.
+# Tolvex::tolvex), a pkg-config file, the demonstration program with the
+# grid beside it, and the command-line tool with its manual page.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -59,4 +59,13 @@ endif()
 # needs no RPATH; it finds the grid installed beside it above.
 if(TARGET tolvex_program)
   install(TARGETS tolvex_program)
+  if(NOT WIN32)
+    configure_file(${PROJECT_SOURCE_DIR}/cli/tolvex.1.in tolvex.1 @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/tolvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()
+
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tolvex)
 endif()
