@@ -67,9 +67,9 @@ if(TARGET tolvexdemo)
     set(tolvex_links ${PROJECT_BINARY_DIR}/install-links)
     file(MAKE_DIRECTORY ${tolvex_links})
     file(CREATE_LINK ${TOLVEX_DEMO_GRID} ${tolvex_links}/BeTA2007.gsb SYMBOLIC)
-    file(RELATIVE_PATH demo_from_bin /${CMAKE_INSTALL_BINDIR}
+    file(RELATIVE_PATH tolvex_demo_from_bin /${CMAKE_INSTALL_BINDIR}
       /${tolvex_demo_dir}/tolvexdemo)
-    file(CREATE_LINK ${demo_from_bin} ${tolvex_links}/tolvexdemo SYMBOLIC)
+    file(CREATE_LINK ${tolvex_demo_from_bin} ${tolvex_links}/tolvexdemo SYMBOLIC)
     install(FILES ${tolvex_links}/BeTA2007.gsb DESTINATION ${tolvex_demo_dir})
     install(FILES ${tolvex_links}/tolvexdemo DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
