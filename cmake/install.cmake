@@ -60,3 +60,7 @@ endif()
 if(TARGET tolvex_program)
   install(TARGETS tolvex_program)
 endif()
+# Its GIS path, which it loads from here when it meets a GIS file.
+if(TARGET tolvex_gis_module)
+  install(TARGETS tolvex_gis_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tolvex)
+endif()

@@ -153,6 +153,50 @@ int copyFeatures(std::vector<std::unique_ptr<LayerCopy>> &copies, GDALDataset &o
     return 0;
 }
 
+// The input, opened with its own format's driver only; null after a message.
+GDALDatasetUniquePtr openInput(const std::string &input, const std::string &format,
+                               const Options &options) {
+    CPLStringList openOptions = optionList(options.openOptions);
+    // Without it the CSV reader keeps the WKT column as a text field too, and
+    // the output would carry the old coordinates beside the new.
+    if (format == "CSV" && !openOptions.FetchNameValue("KEEP_GEOM_COLUMNS"))
+        openOptions.SetNameValue("KEEP_GEOM_COLUMNS", "NO");
+    const char *const onlyFormat[] = {format.c_str(), nullptr};
+    GDALDatasetUniquePtr in(GDALDataset::Open(
+        input.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, onlyFormat,
+        openOptions.List()));
+    if (!in)
+        complain("cannot open " + input + " as " + format + ": " + GdalMessages::lastError());
+    return in;
+}
+
+// Every layer's source systems, one per geometry field, before anything is
+// written; false after a message.  `shifted` receives a source system whose
+// datum is not the target's, when there is one.
+bool planLayers(GDALDataset &in, const std::string &format, const Options &options,
+                std::vector<PlannedLayer> &planned, std::optional<CoordinateSystem> &shifted) {
+    const NamedSystem *given =
+        options.sourceGiven ? namedSystemOf(options.conversion.source) : nullptr;
+    for (OGRLayer *layer : in.GetLayers()) {
+        OGRFeatureDefn *defn = layer->GetLayerDefn();
+        PlannedLayer plan{layer, {}};
+        for (int i = 0; i < defn->GetGeomFieldCount(); ++i) {
+            const SourceChoice choice =
+                chooseSource(layer->GetName(), defn->GetGeomFieldDefn(i)->GetSpatialRef(),
+                             format == "GeoJSON", given);
+            if (!choice.system) {
+                complain(choice.reason);
+                return false;
+            }
+            plan.sources.push_back(choice.system->system);
+            if (!sameDatum(choice.system->system, options.conversion.target))
+                shifted = choice.system->system;
+        }
+        planned.push_back(std::move(plan));
+    }
+    return true;
+}
+
 }  // namespace
 
 int convertGisFile(const Options &options, GridLoader loadGrid) {
@@ -184,52 +228,16 @@ int convertGisFile(const Options &options, GridLoader loadGrid) {
 
     GDALAllRegister();
     GdalMessages messages;
-    GDALDriver *inputDriver = vectorFormat(inputFormat, false);
+    if (!options.format.empty() && !vectorFormat(options.format, false)) return usageError;
     target.driver = vectorFormat(outputFormat, true);
-    if (!inputDriver || !target.driver) return usageError;
+    if (!vectorFormat(inputFormat, false) || !target.driver) return usageError;
     target.sourceIsShapefile = inputFormat == "ESRI Shapefile";
     target.layerOptions = options.layerOptions;
-
-    CPLStringList openOptions = optionList(options.openOptions);
-    // Without it the CSV reader keeps the WKT column as a text field too, and
-    // the output would carry the old coordinates beside the new.
-    if (inputFormat == "CSV" && !openOptions.FetchNameValue("KEEP_GEOM_COLUMNS"))
-        openOptions.SetNameValue("KEEP_GEOM_COLUMNS", "NO");
-    const char *const onlyFormat[] = {inputFormat.c_str(), nullptr};
-    GDALDatasetUniquePtr in(GDALDataset::Open(input.c_str(),
-                                              GDAL_OF_VECTOR | GDAL_OF_READONLY |
-                                                  GDAL_OF_VERBOSE_ERROR,
-                                              onlyFormat, openOptions.List()));
-    if (!in) {
-        complain("cannot open " + input + " as " + inputFormat + ": " +
-                 GdalMessages::lastError());
-        return 1;
-    }
-
-    // Every layer's systems before anything is written.
-    const NamedSystem *given =
-        options.sourceGiven ? namedSystemOf(options.conversion.source) : nullptr;
+    const GDALDatasetUniquePtr in = openInput(input, inputFormat, options);
+    if (!in) return 1;
     std::vector<PlannedLayer> planned;
-    std::optional<CoordinateSystem> shifted;  // a source whose datum is not the target's
-    for (int i = 0; i < in->GetLayerCount(); ++i) {
-        OGRLayer *layer = in->GetLayer(i);
-        OGRFeatureDefn *defn = layer->GetLayerDefn();
-        PlannedLayer plan{layer, {}};
-        for (int g = 0; g < defn->GetGeomFieldCount(); ++g) {
-            const SourceChoice choice =
-                chooseSource(layer->GetName(), defn->GetGeomFieldDefn(g)->GetSpatialRef(),
-                             inputFormat == "GeoJSON", given);
-            if (!choice.system) {
-                complain(choice.reason);
-                return usageError;
-            }
-            plan.sources.push_back(choice.system->system);
-            const auto datum = [](uint16_t refSys) { return refSys == 10 ? 163 : refSys; };
-            if (datum(choice.system->system.refSys) != datum(target.system.refSys))
-                shifted = choice.system->system;
-        }
-        planned.push_back(std::move(plan));
-    }
+    std::optional<CoordinateSystem> shifted;
+    if (!planLayers(*in, inputFormat, options, planned, shifted)) return usageError;
     // GDAL would put the other layers into files of their own beside it,
     // under names nobody gave.
     if (planned.size() > 1 && holdsOneLayer(output)) {
@@ -260,7 +268,8 @@ int convertGisFile(const Options &options, GridLoader loadGrid) {
     std::vector<std::string> warnings;
     for (const PlannedLayer &plan : planned) {
         std::string error;
-        copies.push_back(LayerCopy::create(*plan.layer, plan.sources, *out, target, warnings, error));
+        copies.push_back(
+            LayerCopy::create(*plan.layer, plan.sources, *out, target, warnings, error));
         if (!copies.back()) {
             // Nothing was written: the output this run made goes again.
             complain(error);
@@ -285,3 +294,8 @@ int convertGisFile(const Options &options, GridLoader loadGrid) {
 }
 
 }  // namespace tolvex::cli::gis
+
+extern "C" __attribute__((visibility("default"))) int tolvex_convert_gis_file(
+    const tolvex::cli::Options *options, tolvex::cli::gis::GridLoader loadGrid) {
+    return tolvex::cli::gis::convertGisFile(*options, loadGrid);
+}

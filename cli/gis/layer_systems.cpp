@@ -29,7 +29,18 @@ bool agrees(const CoordinateSystem &given, const CoordinateSystem &declared) {
 
 std::string quoted(const std::string &name) { return "\"" + name + "\""; }
 
+// A GeoPackage says "no CRS" with two rows of its own, which GDAL hands
+// over as CRSs of these names.
+bool isUndefined(const OGRSpatialReference &crs) {
+    const char *name = crs.GetName();
+    return name && (EQUAL(name, "Undefined geographic SRS") || EQUAL(name, "Undefined cartesian SRS"));
+}
+
 }  // namespace
+
+bool sameDatum(const CoordinateSystem &a, const CoordinateSystem &b) {
+    return datumOf(a) == datumOf(b);
+}
 
 const NamedSystem *namedSystemOf(const CoordinateSystem &system) {
     for (const NamedSystem &entry : namedSystems()) {
@@ -81,7 +92,7 @@ std::string crsDescription(const OGRSpatialReference &crs) {
 SourceChoice chooseSource(const std::string &layerName, const OGRSpatialReference *layerCrs,
                           bool wgs84Assumed, const NamedSystem *given) {
     const std::string layer = "layer " + quoted(layerName);
-    if (!layerCrs || layerCrs->IsEmpty()) {
+    if (!layerCrs || layerCrs->IsEmpty() || isUndefined(*layerCrs)) {
         if (given) return {given, {}};
         return {nullptr, layer + " has no CRS: name its system with --from"};
     }

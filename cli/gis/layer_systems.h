@@ -15,6 +15,10 @@ namespace tolvex::cli::gis {
 // The named system that `system` is, or null.
 const NamedSystem *namedSystemOf(const CoordinateSystem &system);
 
+// Whether both systems lie on one datum (WGS84 counts as ETRS89): no grid
+// between them.
+bool sameDatum(const CoordinateSystem &a, const CoordinateSystem &b);
+
 // The CRS of `system` (the first EPSG code it lists), easting or longitude
 // first; false for a system without an EPSG code (natural strips and zones).
 bool crsOf(const NamedSystem &system, OGRSpatialReference &crs);
