@@ -46,6 +46,10 @@ const RefusedCase refusedCases[] = {
     {"TwoLayersIntoOne", {"-t", "utm32", "in.gpkg", "-o", "out.geojson"}, 2,
      "tolvex: out.geojson holds one layer, and in.gpkg has 2: write a GeoPackage (.gpkg), or a "
      "directory with --format\n"},
+    {"TargetMissing", {"in.gpkg", "-o", "out.gpkg"}, 2,
+     "tolvex: --to is needed\nTry 'tolvex --help'.\n"},
+    {"OptionWithoutValue", {"--lco", "SPATIAL_INDEX", "-t", "utm32", "in.gpkg", "-o", "out.gpkg"},
+     2, "tolvex: --lco takes NAME=VALUE\nTry 'tolvex --help'.\n"},
     {"MissingInput", {"-t", "utm32", "missing.gpkg", "-o", "out.gpkg"}, 1,
      "tolvex: cannot open missing.gpkg as GPKG: missing.gpkg: No such file or directory\n"},
     {"InputNotOfItsFormat", {"-t", "utm32", "text.gpkg", "-o", "out.gpkg"}, 1, nullptr},
@@ -125,6 +129,17 @@ TEST(GisOutput, AnInputIsNeverOverwrittenUnderAnyName) {
     }
     EXPECT_EQ(readFileBytes(directory.file("in.gpkg")), gpkg);
     EXPECT_EQ(readFileBytes(directory.file("in.dbf")), dbf);
+}
+
+TEST(GisOptions, HelpNamesTheFormatsAndOptions) {
+    ScratchDirectory directory;
+    const ProgramRun run = runTolvex({{"--help"}, directory.file("")});
+    EXPECT_EQ(run.status, 0);
+    for (const char *needle : {"GISFILE -o OUTPUT", ".gpkg", ".shp", ".geojson", ".fgb", ".dxf",
+                               "--format CSV", "--format NAME", "--oo NAME=VALUE",
+                               "--lco NAME=VALUE", "--dsco NAME=VALUE", "--overwrite",
+                               "FILE:LAYER:FID: reason"})
+        EXPECT_NE(run.out.find(needle), std::string::npos) << needle;
 }
 
 // The names of the tables in a GeoPackage.
