@@ -22,6 +22,8 @@ namespace {
 constexpr int usageError = 2;
 // As many as ogr2ogr groups: a GeoPackage commits each group once.
 constexpr uint64_t featuresPerTransaction = 100000;
+// In KiB, negative as SQLite takes a size in KiB.
+constexpr const char *geoPackageCache = "PRAGMA cache_size = -65536";
 
 void complain(const std::string &text) { writeAll(standardError, "tolvex: " + text + "\n"); }
 
@@ -264,6 +266,14 @@ int convertGisFile(const Options &options, GridLoader loadGrid) {
         return 1;
     }
 
+    // A GeoPackage builds its spatial index when it closes, reading its
+    // pages again and again: in SQLite's default page cache of 2 MiB a
+    // million points took 28 CPU seconds (10 of them in the kernel), in
+    // 64 MiB 12.  A cache the user sets through GDAL stays.
+    if (outputFormat == "GPKG" && !CPLGetConfigOption("OGR_SQLITE_CACHE", nullptr)) {
+        if (OGRLayer *result = out->ExecuteSQL(geoPackageCache, nullptr, nullptr))
+            out->ReleaseResultSet(result);
+    }
     std::vector<std::unique_ptr<LayerCopy>> copies;
     std::vector<std::string> warnings;
     for (const PlannedLayer &plan : planned) {
