@@ -6,7 +6,8 @@
 namespace tolvex::cli::gis {
 
 int convertGisFile(const Options &, GridLoader) {
-    writeAll(standardError, "tolvex: this build of tolvex has no GIS support (built without GDAL)\n");
+    writeAll(standardError,
+             "tolvex: this build of tolvex has no GIS support (built without GDAL)\n");
     return 1;
 }
 

@@ -33,7 +33,8 @@ std::string quoted(const std::string &name) { return "\"" + name + "\""; }
 // over as CRSs of these names.
 bool isUndefined(const OGRSpatialReference &crs) {
     const char *name = crs.GetName();
-    return name && (EQUAL(name, "Undefined geographic SRS") || EQUAL(name, "Undefined cartesian SRS"));
+    return name &&
+           (EQUAL(name, "Undefined geographic SRS") || EQUAL(name, "Undefined cartesian SRS"));
 }
 
 }  // namespace

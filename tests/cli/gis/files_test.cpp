@@ -147,8 +147,8 @@ std::vector<std::string> tablesOf(const std::string &path) {
     GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
     std::vector<std::string> names;
     if (!dataset) return names;
-    OGRLayer *result =
-        dataset->ExecuteSQL("SELECT name FROM sqlite_master WHERE type = 'table'", nullptr, nullptr);
+    OGRLayer *result = dataset->ExecuteSQL("SELECT name FROM sqlite_master WHERE type = 'table'",
+                                           nullptr, nullptr);
     for (const OGRFeatureUniquePtr &row : *result) names.push_back(row->GetFieldAsString(0));
     dataset->ReleaseResultSet(result);
     return names;

@@ -91,8 +91,10 @@ TEST(GisFormats, ShapefileKeepsUtf8UmlautsAndItsCpg) {
                             31468,
                             wkbLineStringCode,
                             {"name"},
-                            {{{"Schloßstraße"}, "LINESTRING (4468123.456 5432100,4468223.456 5432150)"},
-                             {{"Äußere Grünstraße"}, "LINESTRING (4468000 5432000,4468050 5432010,4468100 5432000)"}}};
+                            {{{"Schloßstraße"},
+                              "LINESTRING (4468123.456 5432100,4468223.456 5432150)"},
+                             {{"Äußere Grünstraße"},
+                              "LINESTRING (4468000 5432000,4468050 5432010,4468100 5432000)"}}};
     writeDataset(directory.file("strassen.shp"), "ESRI Shapefile", {streets}, {"ENCODING=UTF-8"});
     ASSERT_EQ(readFileBytes(directory.file("strassen.cpg")), "UTF-8");
     const ProgramRun run =

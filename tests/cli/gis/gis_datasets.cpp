@@ -78,9 +78,9 @@ void writeDataset(const std::string &path, const std::string &format,
             ASSERT_EQ(crs.importFromEPSG(spec.epsg), OGRERR_NONE);
             crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
         }
-        OGRLayer *layer =
-            dataset->CreateLayer(spec.name.c_str(), spec.epsg != 0 ? &crs : nullptr,
-                                 static_cast<OGRwkbGeometryType>(spec.geometryType), options.List());
+        OGRLayer *layer = dataset->CreateLayer(
+            spec.name.c_str(), spec.epsg != 0 ? &crs : nullptr,
+            static_cast<OGRwkbGeometryType>(spec.geometryType), options.List());
         ASSERT_NE(layer, nullptr) << CPLGetLastErrorMsg();
         for (const std::string &name : spec.fields) {
             OGRFieldDefn field(name.c_str(), OFTString);
