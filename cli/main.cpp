@@ -9,6 +9,7 @@
 
 #include "engine/grid.h"
 #include "engine/messages.h"
+#include "gis/gis_run.h"
 #include "grid_lookup.h"
 #include "options.h"
 #include "platform/io.h"
@@ -171,6 +172,8 @@ int main(int argc, char **argv) {
         case Options::Action::convert:
             break;
         }
+        if (gis::isGisRun(options.files, options.format))
+            return gis::convertGisFile(options, loadGrid);
         return convert(options);
     } catch (const std::exception &error) {
         complain(error.what());

@@ -90,3 +90,7 @@ if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tolvex)
 endif()
+# Its GIS path, which it loads from here when it meets a GIS file.
+if(TARGET tolvex_gis_module)
+  install(TARGETS tolvex_gis_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tolvex)
+endif()
