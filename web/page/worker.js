@@ -12,10 +12,46 @@ let engine = null;
 const embeddedGrid = '/grid/BETA2007.gsb';
 let run = null;  // the devices' state during one request
 
-// The input: the Blob read through FileReaderSync in blocks of 4 MiB.
+// The output: copied into buffers of 16 MiB, which become Blobs of 128 MiB
+// that the browser may keep out of the worker's memory, and at the end one
+// Blob of them all (no copy).
+function blobWriter() {
+  const bufferBytes = 16 << 20, blobBytes = 128 << 20;
+  let buffer = new Uint8Array(bufferBytes), used = 0;
+  let full = [];
+  const blobs = [];
+  const flush = () => {
+    if (full.length) blobs.push(new Blob(full));
+    full = [];
+  };
+  return {
+    write(heap, offset, length) {
+      for (let done = 0; done < length;) {
+        const count = Math.min(length - done, bufferBytes - used);
+        buffer.set(heap.subarray(offset + done, offset + done + count), used);
+        used += count;
+        done += count;
+        if (used === bufferBytes) {
+          full.push(buffer);
+          buffer = new Uint8Array(bufferBytes);
+          used = 0;
+          if (full.length * bufferBytes >= blobBytes) flush();
+        }
+      }
+      return length;
+    },
+    blob() {
+      full.push(buffer.subarray(0, used));
+      flush();
+      return new Blob(blobs);
+    },
+  };
+}
+
+// The input: the Blob read through FileReaderSync in blocks of 16 MiB.
 function blobReader(blob) {
   const reader = new FileReaderSync();
-  const blockBytes = 4 << 20;
+  const blockBytes = 16 << 20;
   let block = new Uint8Array(0), blockStart = 0;
   return (heap, offset, length, position) => {
     if (position >= blob.size) return 0;
@@ -42,14 +78,15 @@ function registerDevices() {
     read: (stream, buffer, offset, length, position) =>
       run.read(heapBytes(buffer), offset, length, position),
   });
-  const sink = (name) => ({
+  const output = device(1, {
+    write: (stream, buffer, offset, length) => run.output.write(heapBytes(buffer), offset, length),
+  });
+  const messages = device(2, {
     write: (stream, buffer, offset, length) => {
-      run[name].push(heapBytes(buffer).slice(offset, offset + length));
+      run.messages.push(heapBytes(buffer).slice(offset, offset + length));
       return length;
     },
   });
-  const output = device(1, sink('output'));
-  const messages = device(2, sink('messages'));
   FS.mkdir('/data');
   FS.mkdir('/out');
   FS.mkdev('/out/result', 0o666, output);
@@ -97,7 +134,7 @@ function loadGrid({ bytes, path }) {
 // asked the points' places for the map.
 function convert({ blob, name, args, grid, map }, report) {
   const argv = [...args, '--grid', grid || embeddedGrid, '-o', '/out/result', '--', name];
-  run = { read: blobReader(blob), output: [], messages: [] };
+  run = { read: blobReader(blob), output: blobWriter(), messages: [] };
   engine.FS.mkdev('/data/' + name, 0o444, inputDevice);
   let lastReport = 0;
   engine.onProgress = (bytes, points) => {
@@ -115,11 +152,10 @@ function convert({ blob, name, args, grid, map }, report) {
       status,
       points: engine._tolvexPoints(),
       failed: engine._tolvexFailed(),
-      output: new Blob(run.output),
+      output: run.output.blob(),
       messages: new TextDecoder().decode(concat(run.messages)),
       convertMs: converted - started,
     };
-    run.output = [];
     if (map && status !== 2) {
       report({ phase: 'map', bytes: blob.size, points: answer.points, total: blob.size });
       run.read = blobReader(blob);
