@@ -90,13 +90,18 @@ class Chromium:
             raise DevToolsError(f'{method}: {reply["error"]}')
         return reply['result']
 
-    def wait_for(self, predicate, timeout=120, what='an event'):
-        """The first event (from now on or already received) that
-        `predicate` accepts."""
+    def mark(self):
+        """The place in the events of what comes next, for wait_for."""
+        with self.lock:
+            return len(self.events)
+
+    def wait_for(self, predicate, timeout=120, what='an event', since=0):
+        """The first event from the mark `since` on (0: all received) that
+        `predicate` accepts, waiting for it when there is none yet."""
         deadline = time.monotonic() + timeout
         with self.lock:
             while True:
-                for event in self.events:
+                for event in self.events[since:]:
                     if predicate(event):
                         return event
                 left = deadline - time.monotonic()
@@ -143,17 +148,16 @@ class Page:
         threading.Thread(target=self._watch_workers, daemon=True).start()
 
     def _watch_workers(self):
-        seen = 0
         while True:
             try:
                 event = self.browser.wait_for(
                     lambda e: e['method'] == 'Target.attachedToTarget' and
+                    e['params']['targetInfo']['type'] == 'worker' and
                     e['params']['sessionId'] not in self.worker_sessions, timeout=3600)
             except DevToolsError:
                 return
             session = event['params']['sessionId']
             self.worker_sessions.append(session)
-            seen += 1
             try:
                 self.browser.send('Network.enable', session=session)
                 self.browser.send('Runtime.enable', session=session)
@@ -165,9 +169,10 @@ class Page:
         return self.browser.send(method, params, session=self.session, timeout=timeout)
 
     def open(self, url):
+        since = self.browser.mark()
         self.send('Page.navigate', {'url': url})
         self.browser.wait_for(lambda e: e['method'] == 'Page.loadEventFired' and
-                              e.get('sessionId') == self.session, what='page load')
+                              e.get('sessionId') == self.session, what='page load', since=since)
 
     def evaluate(self, expression, timeout=300):
         """The value of `expression` (awaited when it is a promise)."""

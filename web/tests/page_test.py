@@ -9,6 +9,8 @@ no network request beyond the page itself.
                  [--screenshot PATH]
 """
 import argparse
+import functools
+import http.server
 import json
 import os
 import random
@@ -16,6 +18,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -137,15 +140,15 @@ class PageTest(unittest.TestCase):
 
     def download(self, link_id):
         """Clicks the download link and returns the file's name and bytes."""
-        before = len(self.browser.events_named('Browser.downloadWillBegin'))
+        since = self.browser.mark()
         self.evaluate(f'document.getElementById("{link_id}").click()')
-        began = self.browser.wait_for(
-            lambda e: e['method'] == 'Browser.downloadWillBegin' and
-            e in self.browser.events_named('Browser.downloadWillBegin')[before:], what='download')
+        began = self.browser.wait_for(lambda e: e['method'] == 'Browser.downloadWillBegin',
+                                      what='download', since=since)
         guid = began['params']['guid']
         self.browser.wait_for(lambda e: e['method'] == 'Browser.downloadProgress' and
                               e['params']['guid'] == guid and
-                              e['params']['state'] == 'completed', what='finished download')
+                              e['params']['state'] == 'completed', what='finished download',
+                              since=since)
         name = began['params']['suggestedFilename']
         for _ in range(100):
             saved = self.work / 'downloads' / name
@@ -361,14 +364,66 @@ class PageTest(unittest.TestCase):
         self.assertIn('command-line tool', summary)
         self.assertFalse(self.evaluate('document.getElementById("convert").disabled'))
 
-    def test_09_no_request_beyond_the_page_itself(self):
+    def test_09_another_grid_loaded_from_disk_is_used_until_reset(self):
+        swiss = Path('/usr/share/proj/CHENYX06_etrs.gsb')  # Debian: proj-data
+        self.assertTrue(swiss.exists(), f'{swiss} is missing: install proj-data')
+        options = {'from': 'dhdn', 'to': 'etrs89', 'columns': '2,3'}
+        name = 'orte_schweiz.txt'
+        self.set_form(options)
+        self.page.set_files('#grid-input', [swiss])
+        self.page.wait_until('document.getElementById("grid-info").textContent.includes("CHENYX06")')
+        self.assertIn('--grid CHENYX06_etrs.gsb',
+                      self.evaluate('document.getElementById("command-line").textContent'))
+        self.convert_in_page(FIXTURES / name)
+        _, saved = self.download('download-output')
+        output, _, status = native([*tool_arguments(options), '--grid', str(swiss)], name)
+        self.assertEqual(status, 0)
+        self.assertEqual(saved, output)
+        # A file that is no grid is refused, and the loaded grid stays.
+        self.page.set_files('#grid-input', [FIXTURES / 'punkte.csv'])
+        self.page.wait_until('document.getElementById("grid-info").textContent.includes("punkte.csv")')
+        self.assertIn('cannot be used', self.evaluate('document.getElementById("grid-info").textContent'))
+        text = (FIXTURES / name).read_text(encoding='utf-8')
+        result = self.evaluate(f'tolvex.convert({json.dumps(text)}, {json.dumps({**options, "name": name})})')
+        self.assertEqual(result['output'].encode(), output)
+        # Back to BeTA2007, which does not cover Switzerland.
+        self.evaluate('document.getElementById("grid-reset").click()')
+        result = self.evaluate(f'tolvex.convert({json.dumps(text)}, {json.dumps({**options, "name": name})})')
+        self.assertEqual(result['output'].encode(), native(tool_arguments(options), name)[0])
+        self.assertEqual(result['failed'], 2)
+
+    def test_10_no_request_beyond_the_page_itself(self):
         # The worker's script is a blob: URL made from the page's own text;
         # the downloads are blob: URLs of the page's own results.
+        self.assertGreaterEqual(len(self.page.worker_sessions), 2, 'the workers were not watched')
         outside = [url for url in self.page.requests()
                    if url != self.url and not url.startswith('blob:null/')]
         self.assertEqual(outside, [])
         self.assertEqual(self.page.requests()[0], self.url)
         self.assertEqual(self.page.console_errors(), [])
+
+    def test_11_the_page_works_from_a_static_web_server(self):
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+        folder = Path(arguments.page).resolve().parent
+        server = http.server.ThreadingHTTPServer(
+            ('127.0.0.1', 0), functools.partial(Quiet, directory=str(folder)))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            origin = f'http://127.0.0.1:{server.server_address[1]}'
+            url = f'{origin}/{Path(arguments.page).name}'
+            before = len(self.page.requests())
+            self.page.open(url)
+            self.page.evaluate('tolvex.ready')
+            name, options = 'stationen.txt', CASES['stationen.txt']
+            text = (FIXTURES / name).read_text(encoding='utf-8')
+            result = self.evaluate(f'tolvex.convert({json.dumps(text)}, {json.dumps({**options, "name": name})})')
+            self.assertEqual(result['output'].encode(), native(tool_arguments(options), name)[0])
+            asked = self.page.requests()[before:]
+            self.assertEqual([u for u in asked if u != url and not u.startswith(f'blob:{origin}/')], [])
+        finally:
+            server.shutdown()
 
 
 def main():
