@@ -56,16 +56,16 @@
   });
 
   // --- options and the tool's command line --------------------------------
-  const defaults = {
-    from: 'gk', to: 'utm32', delimiter: '', columns: '', header: false, decimalComma: false,
-    packed: false, dms: false, precision: null, strict: false, lang: 'en',
-  };
+  // The systems the form starts with; the tool itself has no defaults for
+  // them, and neither has tolvex.convert.
+  const formSystems = { from: 'gk', to: 'utm32' };
 
   // The arguments `tolvex` takes for these options (without files, grid
-  // and output).
-  function toolArguments(options) {
-    const o = { ...defaults, ...options };
-    const args = ['--from', String(o.from), '--to', String(o.to)];
+  // and output); an option left out is the tool's default.
+  function toolArguments(o) {
+    const args = [];
+    if (o.from !== undefined) args.push('--from', String(o.from));
+    if (o.to !== undefined) args.push('--to', String(o.to));
     if (o.delimiter) args.push('--delimiter', String(o.delimiter));
     if (o.columns) args.push('--columns', String(o.columns));
     if (o.header) args.push('--header');
@@ -75,7 +75,7 @@
     if (o.precision !== null && o.precision !== undefined && o.precision !== '')
       args.push('--precision', String(o.precision));
     if (o.strict) args.push('--strict');
-    if (o.lang !== 'en') args.push('--lang', String(o.lang));
+    if (o.lang && o.lang !== 'en') args.push('--lang', String(o.lang));
     return args;
   }
 
@@ -108,7 +108,7 @@
   function fillSystems() {
     for (const id of ['from', 'to']) {
       const select = $(id);
-      const chosen = select.value || defaults[id];
+      const chosen = select.value || formSystems[id];
       select.replaceChildren(...systems.map((system) => {
         const option = document.createElement('option');
         option.value = system.name;
@@ -297,14 +297,13 @@
     await ready;
     const blob = asBlob(data);
     if (blob.size > maxInputBytes) throw new Error(texts.tooLarge(bytesText(blob.size), bytesText(maxInputBytes)));
-    const o = { ...defaults, ...options };
     const name = options.name || 'input.txt';
-    const args = toolArguments(o);
+    const args = toolArguments(options);
     const answer = await worker.request('convert', {
       blob, name, args, grid: grid && grid.path, map: options.map ? { limit: maxMapPoints } : null,
     }, onProgress);
     const messages = readMessages(answer.messages, name);
-    const summaryTexts = pageTexts[o.lang] || pageTexts.en;
+    const summaryTexts = pageTexts[options.lang] || pageTexts.en;
     return {
       ...answer,
       name,

@@ -49,7 +49,7 @@ def native(args, name, cwd=FIXTURES):
 def tool_arguments(options):
     """The command line the page builds for `options` (checked against the
     page's own in a test)."""
-    args = ['--from', options['from'], '--to', options['to']]
+    args = [word for key in ('from', 'to') if key in options for word in (f'--{key}', options[key])]
     if options.get('delimiter'):
         args += ['--delimiter', options['delimiter']]
     if options.get('columns'):
@@ -200,6 +200,20 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(result['arguments'], tool_arguments(opts))
                     if result['failed']:
                         self.assertEqual(result['summary'], messages.splitlines()[-1])
+
+    def test_02b_api_refuses_what_the_tool_refuses(self):
+        text = (FIXTURES / 'stationen.txt').read_text(encoding='utf-8')
+        for options in ({'from': 'gk3'}, {'from': 'utm32', 'to': 'gk', 'delimiter': ',',
+                                           'decimalComma': True},
+                        {'from': 'utm32', 'to': 'nowhere'}):
+            with self.subTest(options=options):
+                result = self.evaluate(f'tolvex.convert({json.dumps(text)}, '
+                                       f'{json.dumps({**options, "name": "stationen.txt"})})')
+                output, messages, status = native(tool_arguments(options), 'stationen.txt')
+                self.assertEqual((result['status'], result['output']), (status, ''))
+                # The tool adds "Try 'tolvex --help'." for its command line.
+                self.assertEqual(result['messages'].splitlines()[0], messages.splitlines()[0])
+                self.assertEqual(result['summary'], messages.splitlines()[0][len('tolvex: '):])
 
     def test_03_every_form_of_number_gives_the_tools_bytes(self):
         sets = [
