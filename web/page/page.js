@@ -4,15 +4,15 @@
 'use strict';
 
 (() => {
-  // A file larger than this is refused before it is read: the output is
-  // held in memory until it is downloaded.
+  // A file larger than this is refused before it is read: its output is
+  // kept by the browser until it is downloaded.
   const maxInputBytes = 1024 * 1024 * 1024;
   const maxMapPoints = 2000000;
   const previewLines = 20;
   const pastedName = 'pasted.txt';
 
   const $ = (id) => document.getElementById(id);
-  const version = document.querySelector('footer .note:last-child').textContent.replace('tolvex ', '');
+  const version = $('version').textContent.replace('tolvex ', '');
   const workerSource = $('worker-source').textContent;
   const wasm = Uint8Array.from(atob($('engine-wasm').textContent.trim()), (c) => c.charCodeAt(0));
   const outlines = JSON.parse($('outlines').textContent);
@@ -254,7 +254,10 @@
         grid: grid && grid.path,
       });
     } catch (error) {
-      if (error.fatal) previewWorker = startWorker();
+      if (error.fatal) {
+        previewWorker.terminate(error.message);
+        previewWorker = startWorker();
+      }
       if (generation === previewGeneration) status.textContent = texts.engineFailed(error.message);
       return;
     }
