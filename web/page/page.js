@@ -88,7 +88,8 @@
     };
   }
 
-  const shellWord = (word) => (/^[\w@%+=:,./-]+$/.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`);
+  const shellWord = (word) =>
+    (/^[\w@%+=:,./-]+$/.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`);
 
   // "punkte.csv" to UTM 32: "punkte_utm32.csv".
   function outputName(name, target) {
@@ -112,7 +113,8 @@
       select.replaceChildren(...systems.map((system) => {
         const option = document.createElement('option');
         option.value = system.name;
-        option.textContent = `${system.name}${system.epsg ? ` (${system.epsg.replace(/ /g, ', ')})` : ''} – ${system.description}`;
+        const codes = system.epsg ? ` (${system.epsg.replace(/ /g, ', ')})` : '';
+        option.textContent = `${system.name}${codes} – ${system.description}`;
         return option;
       }));
       select.value = chosen;
@@ -299,7 +301,8 @@
   async function convertWith(worker, data, options, onProgress) {
     await ready;
     const blob = asBlob(data);
-    if (blob.size > maxInputBytes) throw new Error(texts.tooLarge(bytesText(blob.size), bytesText(maxInputBytes)));
+    if (blob.size > maxInputBytes)
+      throw new Error(texts.tooLarge(bytesText(blob.size), bytesText(maxInputBytes)));
     const name = options.name || 'input.txt';
     const args = toolArguments(options);
     const answer = await worker.request('convert', {
@@ -360,7 +363,8 @@
             return;
           }
           progress.value = total ? bytes / total : 0;
-          progressText.textContent = texts.converting(Math.floor(100 * progress.value), number(points));
+          const percent = Math.floor(100 * progress.value);
+          progressText.textContent = texts.converting(percent, number(points));
         });
     } catch (error) {
       if (error.fatal && !error.cancelled) restartRunWorker(error.message);
@@ -384,7 +388,8 @@
                                         : texts.done(number(result.points), seconds);
     if (result.errors.length) summary.textContent += ' ' + result.errors.join(' ');
     const names = outputName(input.name, options.to);
-    offerDownload($('download-output'), result.output, names.output, texts.downloadOutput(names.output));
+    offerDownload($('download-output'), result.output, names.output,
+                  texts.downloadOutput(names.output));
     const report = [
       `tolvex ${version} – ${texts.summaryFile}`,
       `${texts.summaryInput}: ${input.name} (${input.blob.size} bytes)`,
@@ -459,8 +464,12 @@
     const reason = lastRun.reasons.get(line);
     return `${texts.tipLine(number(line))}: ${text}${reason ? `\n${reason}` : ''}`;
   });
-  $('zoom-in').addEventListener('click', () => { const s = map.size(); map.zoom(1.25, s.width / 2, s.height / 2); });
-  $('zoom-out').addEventListener('click', () => { const s = map.size(); map.zoom(0.8, s.width / 2, s.height / 2); });
+  const zoomAtCentre = (factor) => {
+    const { width, height } = map.size();
+    map.zoom(factor, width / 2, height / 2);
+  };
+  $('zoom-in').addEventListener('click', () => zoomAtCentre(1.25));
+  $('zoom-out').addEventListener('click', () => zoomAtCentre(0.8));
   $('zoom-fit').addEventListener('click', () => map.fit());
 
   $('language-de').addEventListener('click', () => applyLanguage('de'));
