@@ -304,6 +304,9 @@
     if (blob.size > maxInputBytes)
       throw new Error(texts.tooLarge(bytesText(blob.size), bytesText(maxInputBytes)));
     const name = options.name || 'input.txt';
+    // The name is a file of the worker's own file system, in one folder.
+    if (name.includes('/') || name === '.' || name === '..')
+      throw new Error(`"${name}" is no file name`);
     const args = toolArguments(options);
     const answer = await worker.request('convert', {
       blob, name, args, grid: grid && grid.path, map: options.map ? { limit: maxMapPoints } : null,

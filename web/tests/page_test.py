@@ -37,6 +37,10 @@ CASES = {
     'marken_dms.txt': {'from': 'etrs89', 'to': 'dhdn', 'dms': True, 'header': True},
 }
 
+# Through the file input also a spreadsheet's export in Windows-1252, whose
+# bytes must come out unchanged.
+FILE_CASES = {**CASES, 'punkte_ansi.csv': CASES['punkte.csv']}
+
 arguments = None
 
 
@@ -255,7 +259,7 @@ class PageTest(unittest.TestCase):
         return options
 
     def test_04_file_input_downloads_the_tools_bytes_under_the_inputs_name(self):
-        for name, options in CASES.items():
+        for name, options in FILE_CASES.items():
             with self.subTest(name=name):
                 self.set_form(options)
                 self.convert_in_page(FIXTURES / name)
@@ -266,7 +270,11 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(saved, output)
                 summary_name, summary = self.download('download-summary')
                 self.assertEqual(summary_name, f'{stem}_{options["to"]}_summary.txt')
-                self.assertIn(messages, summary.decode('utf-8'))
+                self.assertIn(messages, summary.decode('utf-8', errors='replace'))
+                # The preview shows the lines as they read, in either encoding.
+                if name.startswith('punkte'):
+                    self.page.wait_until('document.querySelector("#preview tbody td").textContent'
+                                         ' === "Punkt;Rechtswert;Hochwert;Höhe;Bemerkung"')
                 # The command line the page shows gives the same file.
                 shown = shlex.split(self.evaluate('document.getElementById("command-line").textContent'))
                 self.assertEqual(shown[0], 'tolvex')
