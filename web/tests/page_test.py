@@ -30,7 +30,7 @@ FIXTURES = Path(__file__).parent / 'fixtures'
 CONVERTED = (26, 86, 196)
 FAILED = (210, 31, 31)
 
-# The three files of the issue and the options a person would pick.
+# Three files as offices export them, and the options a person would pick.
 CASES = {
     'punkte.csv': {'from': 'gk3', 'to': 'utm32', 'decimalComma': True, 'header': True},
     'stationen.txt': {'from': 'utm32', 'to': 'gk', 'precision': 3},
