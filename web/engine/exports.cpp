@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/system_names.h"
@@ -70,7 +71,8 @@ EM_JS(void, reportProgress, (double bytesDone, double pointsDone), {
 extern "C" {
 
 // Runs the command line as the tool would on one thread; the messages go
-// to the file /out/messages (the worker makes it a device).  Returns the tool's exit status.
+// to the file /out/messages (the worker makes it a device).  Returns the
+// tool's exit status.
 EMSCRIPTEN_KEEPALIVE int tolvexConvert(const char *arguments, int length) {
     const PageRequest request = readRequest(splitArguments(arguments, length));
     lastRun = convertForPage(request, "/out/messages", [](uint64_t bytes, uint64_t points) {
