@@ -405,6 +405,7 @@ bool Pipeline::write(const Chunk &chunk) {
     result_.failed += converted.failed;
     bytesDone_ += chunk.input.size();
     if (progress_) progress_->update(bytesDone_, result_.points);
+    if (settings_.progressed) settings_.progressed(bytesDone_, result_.points);
     return true;
 }
 
