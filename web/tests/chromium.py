@@ -186,12 +186,21 @@ class Page:
         return reply['result'].get('value')
 
     def wait_until(self, expression, timeout=300):
+        """Waits for `expression` to be true.  An expression that throws,
+        as one reading an element the page has not drawn yet, counts as not
+        yet true; its last error is reported if it never becomes true."""
         deadline = time.monotonic() + timeout
+        error = None
         while time.monotonic() < deadline:
-            if self.evaluate(expression):
-                return
+            try:
+                if self.evaluate(expression):
+                    return
+                error = None
+            except DevToolsError as thrown:
+                error = thrown
             time.sleep(0.1)
-        raise DevToolsError(f'not true within {timeout} s: {expression}')
+        raise DevToolsError(f'not true within {timeout} s: {expression}'
+                            + (f' (last: {error})' if error else ''))
 
     def set_files(self, selector, paths):
         root = self.send('DOM.getDocument')['root']['nodeId']
