@@ -43,10 +43,66 @@ constexpr uint64_t integerPowersOfTen[] = {1ull,
                                            1000000000000000000ull,
                                            10000000000000000000ull};
 
+// The top bit of each byte of `word` that is no digit, exact for every
+// byte: after the exclusive-or a digit is a byte below 10, and adding 0x76
+// to its low seven bits (at most 0xF5, so nothing carries into the next
+// byte) sets the top bit of any byte of 10 or more.
+uint64_t nonDigits(uint64_t word) {
+    const uint64_t values = word ^ 0x3030303030303030ull;
+    return (values | ((values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull)) &
+           0x8080808080808080ull;
+}
+
+// The value of the `count` (1 to 8) digits in the low bytes of `word`, the
+// first digit lowest: moved to the top, then summed in lanes of two, four
+// and eight digits, a multiply each.
+uint64_t digitsValue(uint64_t word, int count) {
+    word = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
+    word = (word * 2561) >> 8;
+    word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// The common coordinate, 8 to 16 bytes of whole digits (fewer than 8), a
+// separator and decimal digits ("3544876,512"), read as two words: the
+// whole digits from the first, the decimals from the last.  False leaves
+// the text to the general reading.
+bool parseTwoWordDecimal(const char *text, std::size_t length, char separator, uint64_t &digits,
+                         std::size_t &decimals) {
+    if (length < 8 || length > 16) return false;
+    uint64_t first, last;
+    std::memcpy(&first, text, 8);
+    std::memcpy(&last, text + length - 8, 8);
+    const uint64_t firstOthers = nonDigits(first);
+    if (firstOthers == 0) return false;  // eight whole digits or more
+    const auto wholeDigits = static_cast<std::size_t>(std::countr_zero(firstOthers) >> 3);
+    if (wholeDigits == 0 || text[wholeDigits] != separator) return false;
+    decimals = length - wholeDigits - 1;
+    // The decimals are the last bytes of `last`: no flag may lie among them.
+    const uint64_t lastOthers = nonDigits(last);
+    const std::size_t trailingDigits =
+        lastOthers == 0 ? 8 : static_cast<std::size_t>(std::countl_zero(lastOthers) >> 3);
+    if (decimals == 0 || decimals > trailingDigits || wholeDigits + decimals > 15) return false;
+    const int fractionBytes = static_cast<int>(decimals);
+    digits = digitsValue(first, static_cast<int>(wholeDigits)) * integerPowersOfTen[decimals] +
+             digitsValue(last >> (8 * (8 - fractionBytes)), fractionBytes);
+    return true;
+}
+
 // Plain decimals of up to 15 significant digits ("3544876.512"): digits and
 // scale are exact doubles, so one division rounds correctly and gives the
 // bits from_chars gives.  False leaves the text to from_chars.
 bool parseShortDecimal(const char *text, std::size_t length, char separator, double &value) {
+    {
+        const bool negative = length != 0 && *text == '-';
+        uint64_t digits = 0;
+        std::size_t decimals = 0;
+        if (parseTwoWordDecimal(text + negative, length - negative, separator, digits, decimals)) {
+            const double magnitude = static_cast<double>(digits) / exactPowersOfTen[decimals];
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
+    }
     const char *at = text;
     const char *const end = text + length;
     const bool negative = at != end && *at == '-';
@@ -59,21 +115,14 @@ bool parseShortDecimal(const char *text, std::size_t length, char separator, dou
         for (; at != end && static_cast<unsigned char>(*at - '0') < 10; ++at)
             digits = digits * 10 + static_cast<uint64_t>(*at - '0');
     };
-    // The whole digits eight bytes at a time where the text has them: a
-    // byte below '0' or above '9' sets its top bit in one of the two terms
-    // (carries only ever run into the bytes after it), and the digits
-    // before it are summed in lanes of two, four and eight.
+    // The whole digits eight bytes at a time where the text has them.
     if (end - at >= 8) {
         uint64_t word;
         std::memcpy(&word, at, 8);
-        const uint64_t low = word - 0x3030303030303030ull;
-        const uint64_t other = (low | (low + 0x7676767676767676ull)) & 0x8080808080808080ull;
-        const int count = other == 0 ? 8 : std::countr_zero(other) >> 3;
+        const uint64_t others = nonDigits(word);
+        const int count = others == 0 ? 8 : std::countr_zero(others) >> 3;
         if (count != 0) {
-            word = (low & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
-            word = (word * 2561) >> 8;
-            word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-            digits = ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+            digits = digitsValue(word, count);
             at += count;
         }
     }
