@@ -95,6 +95,28 @@ ErrorCode NodeCache::nodePair(int64_t offset, float shifts[4]) const {
     return ErrorCode::none;
 }
 
+bool NodeCache::cachedNodePair(int64_t offset, float shifts[4]) const {
+    if (fileChanged_.load(std::memory_order_relaxed)) return false;
+    const int64_t block = offset / static_cast<int64_t>(blockSize);
+    const std::size_t record = static_cast<std::size_t>(offset % static_cast<int64_t>(blockSize)) / recordSize;
+    const std::size_t inFirst = record + 1 < recordsPerBlock ? 2 : 1;
+    uint32_t bits[4];
+    bool found = false;
+    bool damaged = false;
+    for (const Slot &slot : sets_[static_cast<std::size_t>(block) % setCount]->ways)
+        if (!found) found = tryRead(slot, block, record, inFirst, bits, damaged);
+    if (!found || damaged) return false;
+    if (inFirst == 1) {
+        // The second record opens the next block.
+        found = false;
+        for (const Slot &slot : sets_[static_cast<std::size_t>(block + 1) % setCount]->ways)
+            if (!found) found = tryRead(slot, block + 1, 0, 1, bits + 2, damaged);
+        if (!found || damaged) return false;
+    }
+    for (int i = 0; i < 4; ++i) shifts[i] = std::bit_cast<float>(bits[i]);
+    return true;
+}
+
 // A sequence lock without standalone fences (which ThreadSanitizer cannot
 // follow): the writer stores every word with release order after making the
 // sequence odd, and the reader loads every word with acquire order.  A word

@@ -53,6 +53,12 @@ public:
     // nothing.
     ErrorCode nodePair(int64_t offset, float shifts[4]) const;
 
+    // The same shifts as nodePair() gives, but only from blocks already
+    // cached: false, with `shifts` undefined, when a block is not cached,
+    // holds a damaged shift, or the file has changed (nodePair() then
+    // fills the block or gives the error).  Never reads the file or waits.
+    bool cachedNodePair(int64_t offset, float shifts[4]) const;
+
 private:
     static constexpr std::size_t recordsPerBlock = ntv2::blockSize / ntv2::recordSize;
     static constexpr int64_t emptyTag = -1;
