@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "benchmark_main.h"
+#include "simd/dispatch.h"
 #include "sample_points.h"
 #include "transform_paths.h"
 
@@ -67,6 +68,22 @@ void proj(benchmark::State &state) {
     transformAll(state, path, mainPathPoints);
 }
 
+// PROJ's own batch call on the same points, arrays in place.
+void projGeneric(benchmark::State &state) {
+    ProjPath path;
+    const std::size_t n = mainPathPoints.size();
+    std::vector<double> x(n), y(n);
+    std::size_t failures = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) x[i] = mainPathPoints[i].x, y[i] = mainPathPoints[i].y;
+        failures += path.transformArrays(n, x.data(), y.data()) ? 0 : 1;
+        benchmark::DoNotOptimize(x.data());
+        benchmark::ClobberMemory();
+    }
+    if (failures != 0) state.SkipWithError("a point failed");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+
 // The batch engine: every thread its own Transformer, all on one Grid loaded
 // once.  Items per second over wall time, so the runs with one and with two
 // threads compare directly.
@@ -85,11 +102,16 @@ void engineBatch(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
     if (failures != 0) state.SkipWithError("a point failed");
+    // Only the last point of a batch, which always is the per-point code's.
+    if (transformer.pathCounts().perPoint > static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("points left the lanes");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+    state.SetLabel(simdLevelName(simdLevel()));
 }
 
 BENCHMARK(libraryGridInMemory);
 BENCHMARK(proj);
+BENCHMARK(projGeneric);
 BENCHMARK(bareStages);
 BENCHMARK(libraryGridOnFile);
 BENCHMARK(libraryStaticUseOff);
@@ -115,6 +137,17 @@ void checkPathsAgree() {
             throw std::runtime_error("the library and its bare stages disagree");
         if (std::fabs(ours.x - theirs.x) > 1e-4 || std::fabs(ours.y - theirs.y) > 1e-4)
             throw std::runtime_error("the library and PROJ disagree");
+    }
+    // PROJ's batch call gives its per-point results.
+    std::vector<double> projX, projY;
+    for (const CoordPair &point : mainPathPoints) projX.push_back(point.x), projY.push_back(point.y);
+    if (!reference.transformArrays(projX.size(), projX.data(), projY.data()))
+        throw std::runtime_error("a point fails in proj_trans_generic");
+    for (std::size_t i = 0; i < projX.size(); ++i) {
+        CoordPair theirs;
+        reference.transform(mainPathPoints[i], theirs);
+        if (projX[i] != theirs.x || projY[i] != theirs.y)
+            throw std::runtime_error("proj_trans_generic and proj_trans disagree");
     }
     // The batch engine gives coordtransbeta's bits.
     const std::size_t n = mainPathPoints.size();

@@ -2,7 +2,8 @@
 // The batch path's kernel: the pipeline (input check, inverse projection,
 // datum shift, forward projection, snap-back, result check) on a block of
 // points at once, one point per lane.  One template for every level; each
-// level's file instantiates it with its lane type (lanes_*.h):
+// level's file instantiates it with its lane type (lanes_*.h, two registers
+// of them side by side through lanes_doubled.h):
 //
 //   width          points per block
 //   Real, Mask     a lane of doubles with + - * / and the ordered
@@ -49,8 +50,8 @@ public:
 
     // Transforms points [0, count) where it can: writes xT[i], yT[i] of
     // each such point and sets bit i of `redo` (64 points to a word) for
-    // every other, whose xT[i], yT[i] keep their bytes.  Points after the
-    // last whole block are all left.  xT, yT may be xS, yS.
+    // every other, whose xT[i], yT[i] keep their bytes.  xT, yT may be xS,
+    // yS.
     static void run(const LanePlan &plan, std::size_t count, const double *xS, const double *yS,
                     double *xT, double *yT, uint64_t *redo) {
         for (std::size_t word = 0; word < (count + 63) / 64; ++word) redo[word] = 0;
@@ -59,10 +60,28 @@ public:
             const uint64_t left = ~uint64_t{block(plan, xS + i, yS + i, xT + i, yT + i)} & allLanes;
             redo[i / 64] |= left << (i % 64);
         }
-        for (; i < count; ++i) redo[i / 64] |= uint64_t{1} << (i % 64);
+        if (i == count) return;
+        // The points after the last whole block, in a block filled up with
+        // copies of the last of them.
+        double x[width], y[width], xOut[width], yOut[width];
+        for (unsigned j = 0; j < width; ++j) {
+            x[j] = xS[i + j < count ? i + j : count - 1];
+            y[j] = yS[i + j < count ? i + j : count - 1];
+        }
+        const unsigned kept = block(plan, x, y, xOut, yOut);
+        for (unsigned j = 0; i + j < count; ++j) {
+            if (kept >> j & 1) {
+                xT[i + j] = xOut[j];
+                yT[i + j] = yOut[j];
+            } else {
+                redo[(i + j) / 64] |= uint64_t{1} << ((i + j) % 64);
+            }
+        }
     }
 
 private:
+    // `redo` words hold whole blocks.
+    static_assert(width < 32 && 64 % width == 0);
     static constexpr unsigned allLanes = (1u << width) - 1;
     static constexpr double int32Min = -2147483648.0;
     static constexpr double int32Max = 2147483647.0;
@@ -71,9 +90,10 @@ private:
     // code's, which takes the general remainder there.
     static constexpr double maxLaneLongitude = 0x1p50;
 
-    // The lanes the block keeps, as bits.
-    static unsigned block(const LanePlan &plan, const double *xS, const double *yS, double *xT,
-                          double *yT) {
+    // The lanes the block keeps, as bits.  Flattened: values crossing the
+    // stages stay in registers.
+    [[gnu::flatten]] static unsigned block(const LanePlan &plan, const double *xS,
+                                           const double *yS, double *xT, double *yT) {
         using std::fabs;
         const Real x = L::load(xS);
         const Real y = L::load(yS);

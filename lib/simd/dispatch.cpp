@@ -22,18 +22,18 @@ struct Level {
 // Indexed by SimdLevel.  The build decides which kernels exist (the SSE2
 // one on x86, the AVX ones in 64-bit x86 builds; lib/CMakeLists.txt).
 constexpr Level levels[] = {
-    {"scalar", 1, simd::transformBlocksScalar},
+    {"scalar", 2, simd::transformBlocksScalar},
 #ifdef TOLVEX_LANES_SSE2
-    {"sse2", 2, simd::transformBlocksSse2},
+    {"sse2", 4, simd::transformBlocksSse2},
 #else
-    {"sse2", 2, nullptr},
+    {"sse2", 4, nullptr},
 #endif
 #ifdef TOLVEX_LANES_AVX
-    {"avx2", 4, simd::transformBlocksAvx2},
-    {"avx512", 8, simd::transformBlocksAvx512},
+    {"avx2", 8, simd::transformBlocksAvx2},
+    {"avx512", 16, simd::transformBlocksAvx512},
 #else
-    {"avx2", 4, nullptr},
-    {"avx512", 8, nullptr},
+    {"avx2", 8, nullptr},
+    {"avx512", 16, nullptr},
 #endif
 };
 constexpr int levelCount = sizeof levels / sizeof levels[0];

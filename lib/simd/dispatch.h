@@ -2,8 +2,9 @@
 // The level of the batch path's lanes, chosen once per process, and the
 // one call that runs the kernel of that level.
 //
-// The level is the best that this build has and the CPU runs: AVX-512
-// (8 lanes), AVX2 (4), SSE2 (2), scalar (1).  The environment variable
+// The level is the best that this build has and the CPU runs: AVX-512,
+// AVX2, SSE2, scalar, with blocks of 16, 8, 4 and 2 points (two registers
+// of lanes each, lanes_doubled.h).  The environment variable
 // TOLVEX_SIMD=scalar|sse2|avx2|avx512 caps it, for tests and benchmarks: a
 // level the build lacks or the CPU cannot run gives the best one below it,
 // an unknown name none at all (the best level).  Results are the same at

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // One lane: plain doubles, for CPUs without vector units the kernel knows
-// and as the plainest reading of the generic kernel.  Every lane type has
-// the same members (see block_kernel.h); this one is also what a vector type
-// must agree with, lane by lane.
+// and as the plainest reading of the generic kernel (the scalar level runs
+// two side by side, lanes_doubled.h).  Every lane type has the same members
+// (see block_kernel.h); this one is also what a vector type must agree
+// with, lane by lane.
 #pragma once
 
 #include <cmath>

@@ -291,9 +291,8 @@ TEST(LanesAgainstPerPoint, NodeBlocksOnFileJoinTheLanesOnceCached) {
     ASSERT_EQ(batch.transform(gk, utm, n, x.data(), y.data(), xSecond.data(), ySecond.data(),
                               nullptr),
               0u);
-    // Point by point now only the last, which always is, and the points
-    // after the last whole block.
-    EXPECT_LE(batch.pathCounts().perPoint - first.perPoint, simdLevelWidth(simdLevel()));
+    // Point by point now only the last, which always is.
+    EXPECT_EQ(batch.pathCounts().perPoint - first.perPoint, 1u);
 
     Transformer perPoint(grid);
     for (std::size_t i = 0; i < n; ++i) {
