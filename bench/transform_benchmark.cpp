@@ -88,9 +88,10 @@ void projGeneric(benchmark::State &state) {
 // once.  Items per second over wall time, so the runs with one and with two
 // threads compare directly.
 std::shared_ptr<const Grid> sharedGrid;
+std::shared_ptr<const Grid> paddedGridOnFile;
 
-void engineBatch(benchmark::State &state) {
-    Transformer transformer(sharedGrid);
+void engineBatchOn(benchmark::State &state, const std::shared_ptr<const Grid> &grid) {
+    Transformer transformer(grid);
     const std::size_t n = mainPathPoints.size();
     std::vector<double> xS(n), yS(n), xT(n), yT(n);
     for (std::size_t i = 0; i < n; ++i) xS[i] = mainPathPoints[i].x, yS[i] = mainPathPoints[i].y;
@@ -109,6 +110,12 @@ void engineBatch(benchmark::State &state) {
     state.SetLabel(simdLevelName(simdLevel()));
 }
 
+void engineBatch(benchmark::State &state) { engineBatchOn(state, sharedGrid); }
+
+// The same with the grid served from its file: the lanes read the nodes
+// from the blocks cached after the first batch.
+void engineBatchGridOnFile(benchmark::State &state) { engineBatchOn(state, paddedGridOnFile); }
+
 BENCHMARK(libraryGridInMemory);
 BENCHMARK(proj);
 BENCHMARK(projGeneric);
@@ -118,6 +125,7 @@ BENCHMARK(libraryStaticUseOff);
 BENCHMARK(libraryWgs84ToUtm);
 BENCHMARK(engineBatch)->Name("engineBatch1")->Threads(1)->UseRealTime();
 BENCHMARK(engineBatch)->Name("engineBatch2")->Threads(2)->UseRealTime();
+BENCHMARK(engineBatchGridOnFile)->Threads(1)->UseRealTime();
 
 // Timing a path that computes something else would be worthless: the library
 // and its bare stages must agree to the last bit, PROJ to a tenth of a
@@ -182,6 +190,9 @@ int main(int argc, char **argv) {
         paddedGrid = padded;
         if (tolvex::Grid::load(beta2007Grid.c_str(), sharedGrid) != tolvex::ErrorCode::none)
             throw std::runtime_error("the engine cannot load " + beta2007Grid);
+        if (tolvex::Grid::load(padded.c_str(), paddedGridOnFile) != tolvex::ErrorCode::none ||
+            !paddedGridOnFile->nodesOnFile())
+            throw std::runtime_error("the engine cannot serve " + padded + " from its file");
         checkPathsAgree();
     });
 }
