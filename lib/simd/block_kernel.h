@@ -320,28 +320,24 @@ private:
                    L::gatherFloats(g.lonShifts + row + 1, index)};
             return ok;
         }
-        // Served from the file: lane by lane, from the blocks cached.
+        // Served from the file: from the blocks cached, the lanes' cells in
+        // one call.
+        constexpr auto record = static_cast<int64_t>(ntv2::recordSize);
         double node[width];
         L::toArray(a, node);
-        double shifts[8][width] = {};
-        double fetched[width] = {};
-        for (unsigned lanes = L::bits(ok); lanes != 0; lanes &= lanes - 1) {
+        int64_t southOffsets[width];
+        const unsigned wanted = L::bits(ok);
+        for (unsigned lanes = wanted; lanes != 0; lanes &= lanes - 1) {
             const unsigned j = static_cast<unsigned>(std::countr_zero(lanes));
-            const int64_t south = static_cast<int64_t>(node[j]);
-            const int64_t north = south + static_cast<int64_t>(g.nodesPerRow);
-            constexpr auto record = static_cast<int64_t>(ntv2::recordSize);
-            float southPair[4], northPair[4];
-            if (!g.nodeCache->cachedNodePair(g.firstNodeOffset + south * record, southPair) ||
-                !g.nodeCache->cachedNodePair(g.firstNodeOffset + north * record, northPair))
-                continue;
-            for (int i = 0; i < 4; ++i) {
-                shifts[i][j] = southPair[i];
-                shifts[4 + i][j] = northPair[i];
-            }
-            fetched[j] = 1.0;
+            southOffsets[j] = g.firstNodeOffset + static_cast<int64_t>(node[j]) * record;
         }
-        // Each pair holds a node's latitude and longitude shift, then those of
-        // the node west of it.
+        // Row k: the south pair's latitude and longitude shifts of its
+        // first node and of the node west of it, then the north pair's.
+        double shifts[8][width] = {};
+        const uint32_t found = g.nodeCache->cachedCells(
+            southOffsets, wanted, static_cast<int64_t>(g.nodesPerRow) * record, shifts[0], width);
+        double fetched[width];
+        for (unsigned j = 0; j < width; ++j) fetched[j] = found >> j & 1 ? 1.0 : 0.0;
         lat = {L::load(shifts[0]), L::load(shifts[2]), L::load(shifts[4]), L::load(shifts[6])};
         lon = {L::load(shifts[1]), L::load(shifts[3]), L::load(shifts[5]), L::load(shifts[7])};
         return L::both(ok, L::load(fetched) == 1.0);
