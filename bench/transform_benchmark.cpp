@@ -193,6 +193,12 @@ int main(int argc, char **argv) {
         if (tolvex::Grid::load(padded.c_str(), paddedGridOnFile) != tolvex::ErrorCode::none ||
             !paddedGridOnFile->nodesOnFile())
             throw std::runtime_error("the engine cannot serve " + padded + " from its file");
+        // Its blocks cached once, as in any run after the first points.
+        std::vector<double> x, y, xOut(mainPathPoints.size()), yOut(mainPathPoints.size());
+        for (const tolvex::CoordPair &p : mainPathPoints) x.push_back(p.x), y.push_back(p.y);
+        tolvex::Transformer(paddedGridOnFile)
+            .transform(gaussKruegerStrip3, utmEtrs89, x.size(), x.data(), y.data(), xOut.data(),
+                       yOut.data(), nullptr);
         checkPathsAgree();
     });
 }
