@@ -146,7 +146,10 @@ std::size_t Transformer::transformRun(const CoordinateSystem &source, const Coor
     // The last point is always the per-point code's, so that the parameter
     // cache ends as after a run of single points, whatever the lanes did.
     const std::size_t inLanes = count - 1;
-    constexpr std::size_t pointsPerPass = 1024;
+    // A pass's points left to the per-point code are done before the next
+    // pass: on a grid served from its file, they cache the blocks that the
+    // next passes' lanes then find.
+    constexpr std::size_t pointsPerPass = 256;
     uint64_t redo[pointsPerPass / 64];
     std::size_t failed = 0;
     std::size_t redone = 1;
