@@ -34,6 +34,8 @@ ErrorCode Grid::shiftPoint(CoordPair &point, bool forward) const {
     return file_->shiftPoint(point, forward);
 }
 
+const ShiftGrid &Grid::shiftGrid() const { return *file_->grid(); }
+
 uint32_t Grid::subGridCount() const { return file_->subGridCount(); }
 
 // The file counts arc-seconds, longitudes positive west.

@@ -14,6 +14,7 @@
 namespace tolvex {
 
 class GridFile;
+class ShiftGrid;
 
 class Grid {
 public:
@@ -53,6 +54,9 @@ public:
     // The sub-grids, in the order of the file.  `index` below subGridCount().
     uint32_t subGridCount() const;
     Extent subGridExtent(uint32_t index) const;
+
+    // The loaded NTv2 grid itself, for the lanes of the batch path.
+    const ShiftGrid &shiftGrid() const;
 
 private:
     Grid() = default;

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "ntv2/bilinear.h"
 #include "ntv2/node_cache.h"
 #include "ntv2/ntv2_format.h"
 
@@ -15,12 +16,6 @@ namespace tolvex {
 using namespace ntv2;
 
 namespace {
-
-// The inverse direction is a fixed-point iteration without a convergence
-// test: the shifts are taken at the input, then at three estimates.
-constexpr int forwardEvaluations = 1;
-constexpr int inverseEvaluations = 4;
-constexpr double arcSecondsPerDegree = 3600.0;
 
 // Whether `value` (already whole) converts to a 32-bit integer without
 // leaving its range; false for NaN.  Converting an out-of-range double is
@@ -356,13 +351,9 @@ ErrorCode ShiftGrid::shiftPoint(CoordPair &point, bool forward) const {
             latB = north[0], lonB = north[1], latC = north[2], lonC = north[3];
         }
 
-        const double wA = (1.0 - fx) * (1.0 - fy);
-        const double wA1 = fx * (1.0 - fy);
-        const double wB = (1.0 - fx) * fy;
-        const double wC = fx * fy;
-        // Summed in exactly this order: results are compared to the last bit.
-        const double deltaPhi = ((wA1 * latA1 + wA * latA) + wB * latB) + wC * latC;
-        const double deltaLambda = ((wA1 * lonA1 + wA * lonA) + wB * lonB) + wC * lonC;
+        const CellNodes<double> weights = cellWeights(fx, fy);
+        const double deltaPhi = interpolateShift<double>(weights, {latA, latA1, latB, latC});
+        const double deltaLambda = interpolateShift<double>(weights, {lonA, lonA1, lonB, lonC});
 
         if (forward) {
             lambdaW = lambdaW + deltaLambda;

@@ -21,6 +21,12 @@ namespace tolvex {
 
 class NodeCache;
 
+// The inverse direction is a fixed-point iteration without a convergence
+// test: the shifts are taken at the input, then at three estimates.
+inline constexpr int forwardEvaluations = 1;
+inline constexpr int inverseEvaluations = 4;
+inline constexpr double arcSecondsPerDegree = 3600.0;
+
 // Bounds and node spacing of one sub-grid (the header fields of the same
 // names), arc-seconds, longitudes positive west: eLong is the smaller
 // longitude.  A loaded header has finite values and positive increments.
@@ -72,6 +78,20 @@ public:
     // 64000 nodes, or no memory for them at load).  Only then is the file
     // kept open.
     bool nodesOnFile() const { return nodeCache_ != nullptr; }
+
+    // The tables themselves, for the lanes of the batch path, which
+    // interpolate as shiftPoint() does.  `index` below subGridCount().
+    const SubGridNodes &subGridNodes(uint32_t index) const { return subGridNodes_[index]; }
+    // A sub-grid's node shifts (arc-seconds, longitude positive west, in
+    // file order), or null while the nodes are served from the file.
+    const float *latShifts(uint32_t index) const {
+        return nodeCache_ ? nullptr : latShifts_[index].data();
+    }
+    const float *lonShifts(uint32_t index) const {
+        return nodeCache_ ? nullptr : lonShifts_[index].data();
+    }
+    // The cache that serves the nodes from the file, or null.
+    const NodeCache *nodeCache() const { return nodeCache_.get(); }
 
     // Whether the file's ellipsoids fit the source and target systems' axes
     // (metres) in the direction given: none, or gridMismatch (25).  Each axis
