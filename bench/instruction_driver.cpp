@@ -3,7 +3,7 @@
 // under callgrind.  The counts of two runs with different N, subtracted,
 // give the instructions per point without the set-up.
 //
-//   instruction_driver library|stages|batch|proj N
+//   instruction_driver library|stages|batch|batch-on-file|proj N
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "padded_grid.h"
 #include "sample_points.h"
 #include "transform_paths.h"
 
@@ -43,10 +44,15 @@ int run(const char *pathName, long count) {
         StagePath path(beta2007Grid);
         return transformPoints(path, count);
     }
-    if (std::strcmp(pathName, "batch") == 0) {
-        // The batch engine, one Transformer, N points in batches of the sample.
+    const bool onFile = std::strcmp(pathName, "batch-on-file") == 0;
+    if (std::strcmp(pathName, "batch") == 0 || onFile) {
+        // The batch engine, one Transformer, N points in batches of the
+        // sample; BeTA2007 in memory, or its padded copy served from the file.
+        const PaddedGridCopy padded(beta2007Grid, "instruction_driver");
         std::shared_ptr<const Grid> grid;
-        if (Grid::load(beta2007Grid.c_str(), grid) != ErrorCode::none) return 1;
+        if (Grid::load(onFile ? padded.path().c_str() : beta2007Grid.c_str(), grid) !=
+            ErrorCode::none)
+            return 1;
         Transformer transformer(grid);
         const std::vector<CoordPair> points = gaussKruegerStrip3Points();
         std::vector<double> xS, yS, xT(points.size()), yT(points.size());
@@ -67,7 +73,7 @@ int run(const char *pathName, long count) {
         ProjPath path;
         return transformPoints(path, count);
     }
-    std::fprintf(stderr, "usage: instruction_driver library|stages|batch|proj N\n");
+    std::fprintf(stderr, "usage: instruction_driver library|stages|batch|batch-on-file|proj N\n");
     return 2;
 }
 

@@ -93,8 +93,8 @@ def numpy_against_pyproj(tolvex, np, args):
     print()
     against_pyproj = rate["all"] / rate["pyproj"]
     scaling = rate["all"] / rate["one"]
-    print(f"against pyproj: {against_pyproj:.2f}x (target at least 4x: "
-          f"{verdict(against_pyproj, 4.0)})")
+    print(f"against pyproj: {against_pyproj:.2f}x (target at least 12x: "
+          f"{verdict(against_pyproj, 12.0)})")
     print(f"all cores against one thread: {scaling:.2f}x (target at least 1.6x on 2 cores: "
           f"{verdict(scaling, 1.6)})")
     return ours

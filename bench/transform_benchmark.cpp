@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "benchmark_main.h"
+#include "simd/dispatch.h"
 #include "sample_points.h"
 #include "transform_paths.h"
 
@@ -67,13 +68,30 @@ void proj(benchmark::State &state) {
     transformAll(state, path, mainPathPoints);
 }
 
+// PROJ's own batch call on the same points, arrays in place.
+void projGeneric(benchmark::State &state) {
+    ProjPath path;
+    const std::size_t n = mainPathPoints.size();
+    std::vector<double> x(n), y(n);
+    std::size_t failures = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) x[i] = mainPathPoints[i].x, y[i] = mainPathPoints[i].y;
+        failures += path.transformArrays(n, x.data(), y.data()) ? 0 : 1;
+        benchmark::DoNotOptimize(x.data());
+        benchmark::ClobberMemory();
+    }
+    if (failures != 0) state.SkipWithError("a point failed");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+
 // The batch engine: every thread its own Transformer, all on one Grid loaded
 // once.  Items per second over wall time, so the runs with one and with two
 // threads compare directly.
 std::shared_ptr<const Grid> sharedGrid;
+std::shared_ptr<const Grid> paddedGridOnFile;
 
-void engineBatch(benchmark::State &state) {
-    Transformer transformer(sharedGrid);
+void engineBatchOn(benchmark::State &state, const std::shared_ptr<const Grid> &grid) {
+    Transformer transformer(grid);
     const std::size_t n = mainPathPoints.size();
     std::vector<double> xS(n), yS(n), xT(n), yT(n);
     for (std::size_t i = 0; i < n; ++i) xS[i] = mainPathPoints[i].x, yS[i] = mainPathPoints[i].y;
@@ -85,17 +103,29 @@ void engineBatch(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
     if (failures != 0) state.SkipWithError("a point failed");
+    // Only the last point of a batch, which always is the per-point code's.
+    if (transformer.pathCounts().perPoint > static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("points left the lanes");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+    state.SetLabel(simdLevelName(simdLevel()));
 }
+
+void engineBatch(benchmark::State &state) { engineBatchOn(state, sharedGrid); }
+
+// The same with the grid served from its file: the lanes read the nodes
+// from the blocks cached after the first batch.
+void engineBatchGridOnFile(benchmark::State &state) { engineBatchOn(state, paddedGridOnFile); }
 
 BENCHMARK(libraryGridInMemory);
 BENCHMARK(proj);
+BENCHMARK(projGeneric);
 BENCHMARK(bareStages);
 BENCHMARK(libraryGridOnFile);
 BENCHMARK(libraryStaticUseOff);
 BENCHMARK(libraryWgs84ToUtm);
 BENCHMARK(engineBatch)->Name("engineBatch1")->Threads(1)->UseRealTime();
 BENCHMARK(engineBatch)->Name("engineBatch2")->Threads(2)->UseRealTime();
+BENCHMARK(engineBatchGridOnFile)->Threads(1)->UseRealTime();
 
 // Timing a path that computes something else would be worthless: the library
 // and its bare stages must agree to the last bit, PROJ to a tenth of a
@@ -115,6 +145,17 @@ void checkPathsAgree() {
             throw std::runtime_error("the library and its bare stages disagree");
         if (std::fabs(ours.x - theirs.x) > 1e-4 || std::fabs(ours.y - theirs.y) > 1e-4)
             throw std::runtime_error("the library and PROJ disagree");
+    }
+    // PROJ's batch call gives its per-point results.
+    std::vector<double> projX, projY;
+    for (const CoordPair &point : mainPathPoints) projX.push_back(point.x), projY.push_back(point.y);
+    if (!reference.transformArrays(projX.size(), projX.data(), projY.data()))
+        throw std::runtime_error("a point fails in proj_trans_generic");
+    for (std::size_t i = 0; i < projX.size(); ++i) {
+        CoordPair theirs;
+        reference.transform(mainPathPoints[i], theirs);
+        if (projX[i] != theirs.x || projY[i] != theirs.y)
+            throw std::runtime_error("proj_trans_generic and proj_trans disagree");
     }
     // The batch engine gives coordtransbeta's bits.
     const std::size_t n = mainPathPoints.size();
@@ -149,6 +190,15 @@ int main(int argc, char **argv) {
         paddedGrid = padded;
         if (tolvex::Grid::load(beta2007Grid.c_str(), sharedGrid) != tolvex::ErrorCode::none)
             throw std::runtime_error("the engine cannot load " + beta2007Grid);
+        if (tolvex::Grid::load(padded.c_str(), paddedGridOnFile) != tolvex::ErrorCode::none ||
+            !paddedGridOnFile->nodesOnFile())
+            throw std::runtime_error("the engine cannot serve " + padded + " from its file");
+        // Its blocks cached once, as in any run after the first points.
+        std::vector<double> x, y, xOut(mainPathPoints.size()), yOut(mainPathPoints.size());
+        for (const tolvex::CoordPair &p : mainPathPoints) x.push_back(p.x), y.push_back(p.y);
+        tolvex::Transformer(paddedGridOnFile)
+            .transform(gaussKruegerStrip3, utmEtrs89, x.size(), x.data(), y.data(), xOut.data(),
+                       yOut.data(), nullptr);
         checkPathsAgree();
     });
 }

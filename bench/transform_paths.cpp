@@ -85,4 +85,16 @@ bool ProjPath::transform(const CoordPair &in, CoordPair &out) const {
     return std::isfinite(result.xy.x);
 }
 
+bool ProjPath::transformArrays(std::size_t count, double *x, double *y) const {
+    const std::size_t done = proj_trans_generic(pipeline_, PJ_FWD, x, sizeof(double), count, y,
+                                                sizeof(double), count, nullptr, 0, 0, nullptr,
+                                                0, 0);
+    bool finite = done == count;
+    for (std::size_t i = 0; i < count; ++i) {
+        x[i] += utmZone32;
+        finite = finite && std::isfinite(x[i]);
+    }
+    return finite;
+}
+
 }  // namespace tolvex::bench

@@ -96,6 +96,11 @@ public:
     // Gives the easting with the zone number, like the library.
     bool transform(const CoordPair &in, CoordPair &out) const;
 
+    // `count` points at once through proj_trans_generic, PROJ's own batch
+    // call: x and y in place, eastings with the zone number.  False when a
+    // point fails.
+    bool transformArrays(std::size_t count, double *x, double *y) const;
+
 private:
     PJ_CONTEXT *context_;
     PJ *pipeline_;

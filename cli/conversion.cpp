@@ -70,6 +70,17 @@ char *copy(char *out, std::string_view text) {
     return out + text.size();
 }
 
+// The same for a piece of a chunk that ends at `readable`: a short piece
+// goes as one block of sixteen bytes when the chunk has them (the output
+// has room for more), without a call.
+char *copyPiece(char *out, std::string_view piece, const char *readable) {
+    if (piece.size() <= 16 && readable - piece.data() >= 16) {
+        std::memcpy(out, piece.data(), 16);
+        return out + piece.size();
+    }
+    return copy(out, piece);
+}
+
 }  // namespace
 
 char *ChunkConverter::writeGridField(char *out, char delimiter, std::string_view name) {
@@ -189,6 +200,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
 
     // Second pass: write the lines, diagnostics of failed points merged in
     // line order with those of the first pass.
+    const char *const readable = input.data() + input.size();
     std::vector<Diagnostic> parseDiagnostics;
     parseDiagnostics.swap(result.diagnostics);
     std::size_t nextParseDiagnostic = 0;
@@ -252,16 +264,16 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 const char firstLetter = xFirst ? record.xHemisphere : record.yHemisphere;
                 const char secondLetter = xFirst ? record.yHemisphere : record.xHemisphere;
                 const bool comma = settings_.decimalComma;
-                out = copy(out, before);
+                out = copyPiece(out, before, readable);
                 out = targetPlain_ ? writeFixed(out, firstValue, plainDecimals_, comma)
                                    : writeValue(out, firstValue, firstLetter);
                 if (out) {
-                    out = copy(out, between);
+                    out = copyPiece(out, between, readable);
                     out = targetPlain_ ? writeFixed(out, secondValue, plainDecimals_, comma)
                                        : writeValue(out, secondValue, secondLetter);
                 }
                 if (out) {
-                    out = copy(out, after);
+                    out = copyPiece(out, after, readable);
                 } else {
                     transformed = false;
                     result.diagnostics.push_back({lineNumber, unwritableText(language)});

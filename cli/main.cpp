@@ -11,6 +11,7 @@
 #include "engine/grid.h"
 #include "engine/grid_chain.h"
 #include "engine/messages.h"
+#include "gis/gis_run.h"
 #include "grid_lookup.h"
 #include "gridfiles/grid_files.h"
 #include "options.h"
@@ -90,6 +91,13 @@ bool loadGrids(const Options &options, std::shared_ptr<const GridChain> &chain,
     chain = std::make_shared<const GridChain>(std::move(grids));
     names = gridNames(choice.paths);
     return true;
+}
+
+// loadGrids() as the GIS path calls it: the grids' names are the text
+// path's, for its grid column and counts.
+bool loadGridsForGis(const Options &options, std::shared_ptr<const GridChain> &chain) {
+    std::vector<std::string> names;
+    return loadGrids(options, chain, names);
 }
 
 // Each input's output in `directory`, under the input's own name; false
@@ -215,6 +223,8 @@ int main(int argc, char **argv) {
         case Options::Action::convert:
             break;
         }
+        if (gis::isGisRun(options.files, options.format))
+            return gis::convertGisFile(options, loadGridsForGis);
         return convert(options);
     } catch (const std::exception &error) {
         complain(error.what());

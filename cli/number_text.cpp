@@ -43,10 +43,66 @@ constexpr uint64_t integerPowersOfTen[] = {1ull,
                                            1000000000000000000ull,
                                            10000000000000000000ull};
 
+// The top bit of each byte of `word` that is no digit, exact for every
+// byte: after the exclusive-or a digit is a byte below 10, and adding 0x76
+// to its low seven bits (at most 0xF5, so nothing carries into the next
+// byte) sets the top bit of any byte of 10 or more.
+uint64_t nonDigits(uint64_t word) {
+    const uint64_t values = word ^ 0x3030303030303030ull;
+    return (values | ((values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull)) &
+           0x8080808080808080ull;
+}
+
+// The value of the `count` (1 to 8) digits in the low bytes of `word`, the
+// first digit lowest: moved to the top, then summed in lanes of two, four
+// and eight digits, a multiply each.
+uint64_t digitsValue(uint64_t word, int count) {
+    word = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
+    word = (word * 2561) >> 8;
+    word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// The common coordinate, 8 to 16 bytes of whole digits (fewer than 8), a
+// separator and decimal digits ("3544876,512"), read as two words: the
+// whole digits from the first, the decimals from the last.  False leaves
+// the text to the general reading.
+bool parseTwoWordDecimal(const char *text, std::size_t length, char separator, uint64_t &digits,
+                         std::size_t &decimals) {
+    if (length < 8 || length > 16) return false;
+    uint64_t first, last;
+    std::memcpy(&first, text, 8);
+    std::memcpy(&last, text + length - 8, 8);
+    const uint64_t firstOthers = nonDigits(first);
+    if (firstOthers == 0) return false;  // eight whole digits or more
+    const auto wholeDigits = static_cast<std::size_t>(std::countr_zero(firstOthers) >> 3);
+    if (wholeDigits == 0 || text[wholeDigits] != separator) return false;
+    decimals = length - wholeDigits - 1;
+    // The decimals are the last bytes of `last`: no flag may lie among them.
+    const uint64_t lastOthers = nonDigits(last);
+    const std::size_t trailingDigits =
+        lastOthers == 0 ? 8 : static_cast<std::size_t>(std::countl_zero(lastOthers) >> 3);
+    if (decimals == 0 || decimals > trailingDigits || wholeDigits + decimals > 15) return false;
+    const int fractionBytes = static_cast<int>(decimals);
+    digits = digitsValue(first, static_cast<int>(wholeDigits)) * integerPowersOfTen[decimals] +
+             digitsValue(last >> (8 * (8 - fractionBytes)), fractionBytes);
+    return true;
+}
+
 // Plain decimals of up to 15 significant digits ("3544876.512"): digits and
 // scale are exact doubles, so one division rounds correctly and gives the
 // bits from_chars gives.  False leaves the text to from_chars.
 bool parseShortDecimal(const char *text, std::size_t length, char separator, double &value) {
+    {
+        const bool negative = length != 0 && *text == '-';
+        uint64_t digits = 0;
+        std::size_t decimals = 0;
+        if (parseTwoWordDecimal(text + negative, length - negative, separator, digits, decimals)) {
+            const double magnitude = static_cast<double>(digits) / exactPowersOfTen[decimals];
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
+    }
     const char *at = text;
     const char *const end = text + length;
     const bool negative = at != end && *at == '-';
@@ -59,21 +115,14 @@ bool parseShortDecimal(const char *text, std::size_t length, char separator, dou
         for (; at != end && static_cast<unsigned char>(*at - '0') < 10; ++at)
             digits = digits * 10 + static_cast<uint64_t>(*at - '0');
     };
-    // The whole digits eight bytes at a time where the text has them: a
-    // byte below '0' or above '9' sets its top bit in one of the two terms
-    // (carries only ever run into the bytes after it), and the digits
-    // before it are summed in lanes of two, four and eight.
+    // The whole digits eight bytes at a time where the text has them.
     if (end - at >= 8) {
         uint64_t word;
         std::memcpy(&word, at, 8);
-        const uint64_t low = word - 0x3030303030303030ull;
-        const uint64_t other = (low | (low + 0x7676767676767676ull)) & 0x8080808080808080ull;
-        const int count = other == 0 ? 8 : std::countr_zero(other) >> 3;
+        const uint64_t others = nonDigits(word);
+        const int count = others == 0 ? 8 : std::countr_zero(others) >> 3;
         if (count != 0) {
-            word = (low & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
-            word = (word * 2561) >> 8;
-            word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-            digits = ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+            digits = digitsValue(word, count);
             at += count;
         }
     }
@@ -142,9 +191,35 @@ uint64_t eightDigitsText(uint32_t value) {
     return lanes + 0x3030303030303030ull;
 }
 
-// Writes the last `count` (1 to 8) digits of `value` (below 10^8) at `out`
-// and returns their end; may write up to 8 bytes.
+// The same for four digits (below 10^4), in the low four bytes.
+uint32_t fourDigitsText(uint32_t value) {
+    const uint32_t hundreds = (value * 5243) >> 19;
+    uint32_t lanes = hundreds | ((value - 100 * hundreds) << 16);
+    const uint32_t tens = ((lanes * 103) >> 10) & 0x000F000Fu;
+    lanes = tens | ((lanes - 10 * tens) << 8);
+    return lanes + 0x30303030u;
+}
+
+// Writes `value` (below 10^8) without leading zeros at `out` and returns
+// the end; may write up to 8 bytes.  The leading zeros are the low bytes
+// that are '0', counted from the word.
+char *writeWholeDigits(char *out, uint32_t value) {
+    const uint64_t text = eightDigitsText(value);
+    const uint64_t digitValues = text ^ 0x3030303030303030ull;
+    const int zeros = digitValues == 0 ? 7 : std::min(7, std::countr_zero(digitValues) >> 3);
+    const uint64_t shifted = text >> (8 * zeros);
+    std::memcpy(out, &shifted, 8);
+    return out + (8 - zeros);
+}
+
+// Writes the last `count` (1 to 8) digits of `value` (below 10^count) at
+// `out` and returns their end; may write up to 8 bytes.
 char *writeLastDigits(char *out, uint32_t value, int count) {
+    if (count <= 4) {
+        const uint32_t text = fourDigitsText(value) >> (8 * (4 - count));
+        std::memcpy(out, &text, 4);
+        return out + count;
+    }
     const uint64_t text = eightDigitsText(value) >> (8 * (8 - count));
     std::memcpy(out, &text, 8);
     return out + count;
@@ -168,19 +243,19 @@ char *writeShortFixed(char *out, double value, int decimals, char separator) {
     const double scaled = std::fabs(value) * exactPowersOfTen[decimals];
     if (!(scaled < 4e15)) return nullptr;  // also infinities and NaN
     // Truncation is the floor of a value that is not negative, without a
-    // call to floor().
-    const double whole = static_cast<double>(static_cast<uint64_t>(scaled));
-    const double fraction = scaled - whole;  // exact below 2^52
+    // call to floor(); below 4e15 a signed conversion takes one instruction.
+    const auto truncated = static_cast<int64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(truncated);  // exact below 2^52
     const double error = scaled * 0x1p-51 + 0x1p-60;
     if (std::fabs(fraction - 0.5) <= error) return nullptr;
-    const uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    const auto units = static_cast<uint64_t>(truncated) + (fraction > 0.5 ? 1 : 0);
     const uint64_t scale = integerPowersOfTen[decimals];
     const uint64_t wholeUnits = units / scale;
     if (std::signbit(value)) *out++ = '-';
     // Eight digits or fewer on either side (every coordinate in metres or
     // degrees with up to eight decimals): each run in one word.
     if (wholeUnits < 100000000u && decimals <= 8) {
-        out = writeLastDigits(out, static_cast<uint32_t>(wholeUnits), digitCount(wholeUnits));
+        out = writeWholeDigits(out, static_cast<uint32_t>(wholeUnits));
         if (decimals == 0) return out;
         *out++ = separator;
         return writeLastDigits(out, static_cast<uint32_t>(units - wholeUnits * scale), decimals);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/system_names.h"
+#include "gis/file_formats.h"
 
 namespace tolvex::cli {
 
@@ -75,6 +76,7 @@ std::string systemTableText() {
 
 std::string usageText() {
     return "Usage: tolvex --from SYSTEM --to SYSTEM [options] [FILE...]\n"
+           "       tolvex [--from SYSTEM] --to SYSTEM [options] GISFILE -o OUTPUT\n"
            "\n"
            "Converts the coordinates in text files (or standard input) between Gauss-Krueger\n"
            "(DHDN90), UTM (ETRS89) and geographic coordinates, with the BeTA2007 datum\n"
@@ -123,6 +125,18 @@ std::string usageText() {
            "  -h, --help             this text\n"
            "  -V, --version          the version\n"
            "\n"
+           "GIS files (GeoPackage .gpkg, Shapefile .shp, GeoJSON .geojson .json, FlatGeobuf\n"
+           ".fgb, DXF .dxf; CSV with WKT geometries through --format CSV) are converted\n"
+           "through GDAL, every layer, into a new file in the format of -o's extension.\n"
+           "Each layer's CRS names its system unless --from does; --to names one zone or\n"
+           "strip.  A feature with a point that fails keeps its attributes and gets an\n"
+           "empty geometry, and standard error gets FILE:LAYER:FID: reason.\n"
+           "      --format NAME      GDAL's format of a file whose extension does not tell\n"
+           "      --oo NAME=VALUE    open option of the input (repeatable)\n"
+           "      --lco NAME=VALUE   layer-creation option of the output (repeatable)\n"
+           "      --dsco NAME=VALUE  dataset-creation option of the output (repeatable)\n"
+           "      --overwrite        replace an existing output (an input never)\n"
+           "\n"
            "Blank lines, comment lines (#) and all other columns are copied byte for byte.\n"
            "A point that fails keeps its line with * for its coordinates, and standard\n"
            "error gets FILE:LINE: reason. Exit status: 0 all points converted, 1 some\n"
@@ -133,7 +147,9 @@ std::string usageText() {
            "  tolvex -f EPSG:31467 -t EPSG:25832 --header -c Rechtswert,Hochwert lage.txt\n"
            "  tolvex -f etrs89 -t gk3 stations.txt\n"
            "  tolvex -f gk4 -t etrs89 --dms -o marks.txt marks_gk.txt\n"
-           "  tolvex -f gk3 -t utm32 --grid BWTA2017.gsb --grid BETA2007.gsb punkte.txt\n";
+           "  tolvex -f gk3 -t utm32 --grid BWTA2017.gsb --grid BETA2007.gsb punkte.txt\n"
+           "  tolvex -t utm32 parcels.gpkg -o parcels_utm.gpkg\n"
+           "  tolvex -f gk -t utm32 --format CSV points_wkt.csv -o points_utm.csv\n";
 }
 
 std::string parseOptions(int argc, const char *const *argv, Options &options) {
@@ -238,12 +254,28 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
             else return "--lang takes en or de";
         } else if ((name == "-q" || name == "--quiet") && flag()) {
             options.quiet = true;
+        } else if (name == "--format") {
+            if (!takeValue(options.format) || options.format.empty())
+                return "--format needs the name of one of GDAL's formats";
+        } else if (name == "--oo" || name == "--lco" || name == "--dsco") {
+            if (!takeValue(text) || text.find('=') == std::string::npos || text[0] == '=')
+                return name + " takes NAME=VALUE";
+            (name == "--oo" ? options.openOptions
+                            : name == "--lco" ? options.layerOptions : options.datasetOptions)
+                .push_back(text);
+        } else if (name == "--overwrite" && flag()) {
+            options.overwrite = true;
         } else {
             return "unknown option " + argument;
         }
     }
-    if (!haveFrom || !haveTo) return "both --from and --to are needed";
+    // A GIS layer's CRS may name the source system.
+    const bool gisRun = gis::isGisRun(options.files, options.format);
+    options.sourceGiven = haveFrom;
+    if (!haveTo || (!haveFrom && !gisRun))
+        return gisRun ? "--to is needed" : "both --from and --to are needed";
     if (!options.outputDirectory.empty()) {
+        if (gisRun) return "--output-dir is for text files; a GIS file needs -o";
         if (!options.outputPath.empty()) return "--output and --output-dir exclude each other";
         if (options.files.empty() ||
             std::find(options.files.begin(), options.files.end(), "-") != options.files.end())

@@ -23,6 +23,12 @@ struct Options {
     std::size_t chunkBytes = 0;  // 0: the run's own choice; set by tests only
     bool strict = false;
     bool quiet = false;
+    // GIS files (gis/): GDAL's name of the format, and options GDAL takes
+    // when it opens the input and creates the output and its layers.
+    bool sourceGiven = false;  // --from; a GIS layer's CRS may name it instead
+    std::string format;
+    std::vector<std::string> openOptions, datasetOptions, layerOptions;
+    bool overwrite = false;
 };
 
 // Reads argv into `options`.  Returns an empty text, or the reason the

@@ -7,8 +7,8 @@
 
 namespace tolvex::cli {
 
-ProgressBar::ProgressBar(int fd, uint64_t totalBytes)
-    : fd_(fd), totalBytes_(totalBytes), start_(Clock::now()), lastDrawn_(start_) {}
+ProgressBar::ProgressBar(int fd, uint64_t totalBytes, const char *unit)
+    : fd_(fd), totalBytes_(totalBytes), unit_(unit), start_(Clock::now()), lastDrawn_(start_) {}
 
 void ProgressBar::update(uint64_t bytesDone, uint64_t pointsDone) {
     const Clock::time_point now = Clock::now();
@@ -30,8 +30,9 @@ void ProgressBar::update(uint64_t bytesDone, uint64_t pointsDone) {
     const auto leftSeconds = static_cast<unsigned long>(left + 0.5);
     char line[200];
     const int length = std::snprintf(
-        line, sizeof line, "\r[%s] %3d%%  %llu points  %.0f points/s  %lu:%02lu:%02lu left\x1b[K",
-        bar, static_cast<int>(fraction * 100.0), static_cast<unsigned long long>(pointsDone), rate,
+        line, sizeof line, "\r[%s] %3d%%  %llu %s  %.0f %s/s  %lu:%02lu:%02lu left\x1b[K", bar,
+        static_cast<int>(fraction * 100.0), static_cast<unsigned long long>(pointsDone), unit_,
+        rate, unit_,
         leftSeconds / 3600, leftSeconds / 60 % 60, leftSeconds % 60);
     if (length > 0 && writeAll(fd_, std::string_view(line, static_cast<std::size_t>(length))))
         shown_ = true;

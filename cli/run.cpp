@@ -409,6 +409,7 @@ bool Pipeline::write(const Chunk &chunk) {
         result_.pointsByGrid[i] += converted.pointsByGrid[i];
     bytesDone_ += chunk.input.size();
     if (progress_) progress_->update(bytesDone_, result_.points);
+    if (settings_.progressed) settings_.progressed(bytesDone_, result_.points);
     return true;
 }
 

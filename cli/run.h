@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct RunSettings {
     // longest line, so that a line is measured alone.
     std::size_t chunkBytes = 0;
     int messageFd = standardError;  // messages about lines and the run
+    // Called after each chunk written, with the input bytes and points done
+    // so far, for a caller that shows progress its own way.
+    std::function<void(uint64_t bytesDone, uint64_t pointsDone)> progressed;
 };
 
 struct RunResult {

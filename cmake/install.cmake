@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # What `cmake --install` puts into a prefix: the library with its SONAME
 # links, the public header, a CMake package (find_package(Tolvex) gives
-# Tolvex::tolvex), a pkg-config file, and the demonstration program with the
-# grid beside it.
+# Tolvex::tolvex), a pkg-config file, the demonstration program with the
+# grid beside it, and the command-line tool with its manual page.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -39,24 +39,58 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/tolvex.pc.in tolvex.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tolvex.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The demonstration program looks for its grid only beside itself.  Its
+# The demonstration program looks for its grid only beside itself: with a
+# copy of the grid it lives in bin/; without one (a system package, which
+# takes the grid from proj-data) in a folder of its own under libexec/,
+# beside a link to the system's grid, and bin/ holds a link to it.  Its
 # RPATH is final when linked and works in both trees (../lib from demo/ in
 # the build tree): neither a relink, which `cmake --install` cannot do, nor
 # an RPATH rewritten in place, whose padding would add an empty entry that
 # searches the working directory.
 if(TARGET tolvexdemo)
-  set(tolvex_demo_rpath "$ORIGIN" "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}" "$ORIGIN/../lib")
+  if(TOLVEX_INSTALL_GRID OR WIN32)
+    set(tolvex_demo_dir ${CMAKE_INSTALL_BINDIR})
+  else()
+    set(tolvex_demo_dir ${CMAKE_INSTALL_LIBEXECDIR}/tolvex)
+  endif()
+  file(RELATIVE_PATH tolvex_demo_to_lib /${tolvex_demo_dir} /${CMAKE_INSTALL_LIBDIR})
+  set(tolvex_demo_rpath "$ORIGIN" "$ORIGIN/${tolvex_demo_to_lib}" "$ORIGIN/../lib")
   list(REMOVE_DUPLICATES tolvex_demo_rpath)
   set_target_properties(tolvexdemo PROPERTIES
     INSTALL_RPATH "${tolvex_demo_rpath}"
     BUILD_WITH_INSTALL_RPATH ON)
-  install(TARGETS tolvexdemo)
-  install(FILES ${TOLVEX_DEMO_GRID} DESTINATION ${CMAKE_INSTALL_BINDIR}
-    RENAME BeTA2007.gsb)
+  install(TARGETS tolvexdemo DESTINATION ${tolvex_demo_dir})
+  if(TOLVEX_INSTALL_GRID OR WIN32)
+    install(FILES ${TOLVEX_DEMO_GRID} DESTINATION ${tolvex_demo_dir} RENAME BeTA2007.gsb)
+  else()
+    # The links are made here and installed as links.
+    set(tolvex_links ${PROJECT_BINARY_DIR}/install-links)
+    file(MAKE_DIRECTORY ${tolvex_links})
+    file(CREATE_LINK ${TOLVEX_DEMO_GRID} ${tolvex_links}/BeTA2007.gsb SYMBOLIC)
+    file(RELATIVE_PATH tolvex_demo_from_bin /${CMAKE_INSTALL_BINDIR}
+      /${tolvex_demo_dir}/tolvexdemo)
+    file(CREATE_LINK ${tolvex_demo_from_bin} ${tolvex_links}/tolvexdemo SYMBOLIC)
+    install(FILES ${tolvex_links}/BeTA2007.gsb DESTINATION ${tolvex_demo_dir})
+    install(FILES ${tolvex_links}/tolvexdemo DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
 endif()
 
 # The command-line tool carries the engine inside (static objects), so it
-# needs no RPATH; it finds the grid installed beside it above.
+# needs no RPATH; it finds the grid installed beside it above, or the
+# system's.
 if(TARGET tolvex_program)
   install(TARGETS tolvex_program)
+  if(NOT WIN32)
+    configure_file(${PROJECT_SOURCE_DIR}/cli/tolvex.1.in tolvex.1 @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/tolvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()
+
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tolvex)
+endif()
+# Its GIS path, which it loads from here when it meets a GIS file.
+if(TARGET tolvex_gis_module)
+  install(TARGETS tolvex_gis_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tolvex)
 endif()

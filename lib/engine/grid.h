@@ -61,7 +61,7 @@ public:
     uint32_t subGridCount() const;
     Extent subGridExtent(uint32_t index) const;
 
-    // The loaded tables, read-only.
+    // The loaded tables, read-only; the lanes of the batch path read them.
     const ShiftGrid &shiftGrid() const;
 
 private:

@@ -8,14 +8,6 @@
 
 namespace tolvex {
 
-namespace {
-
-constexpr int forwardEvaluations = 1;
-constexpr int inverseEvaluations = 4;
-constexpr double arcSecondsPerDegree = 3600.0;
-
-}  // namespace
-
 GridChain::GridChain(std::vector<std::shared_ptr<const Grid>> grids) : grids_(std::move(grids)) {
     if (grids_.empty() || grids_.size() > maxGrids)
         throw std::invalid_argument("a chain holds 1 to 32767 grids");

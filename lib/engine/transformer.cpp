@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <new>
 #include <system_error>
@@ -12,6 +13,10 @@
 #include "engine/grid.h"
 #include "engine/grid_chain.h"
 #include "engine/system_names.h"
+#include "geodesy/reference_systems.h"
+#include "simd/dispatch.h"
+#include "geodesy/reference_systems.h"
+#include "simd/dispatch.h"
 
 namespace tolvex {
 
@@ -47,6 +52,8 @@ void Transformer::setGrid(std::shared_ptr<const Grid> grid) {
     state_.chain = nullptr;
     state_.gridGiven = true;
     state_.cache.forget();
+    laneSubGrids_.clear();
+    laneSubGridsFilled_ = false;
 }
 
 void Transformer::setGrids(std::shared_ptr<const GridChain> grids) {
@@ -87,11 +94,11 @@ ErrorCode Transformer::transform(const CoordinateSystem &source, const Coordinat
 
 // Flattened: the pipeline inlined into the loop saves a call, and the
 // registers saved around it, per point.
-[[gnu::flatten]] std::size_t Transformer::transformRun(const CoordinateSystem &source,
-                                                       const CoordinateSystem &target,
-                                                       std::size_t count, const double *xS,
-                                                       const double *yS, double *xT, double *yT,
-                                                       uint16_t *status, int16_t *gridUsed) {
+[[gnu::flatten]] std::size_t Transformer::transformEach(const CoordinateSystem &source,
+                                                        const CoordinateSystem &target,
+                                                        std::size_t count, const double *xS,
+                                                        const double *yS, double *xT, double *yT,
+                                                        uint16_t *status, int16_t *gridUsed) {
     TransformRequest request = requestFor(source, target);
     const bool datumShift = shiftsDatum(source, target);
     std::size_t failed = 0;
@@ -106,6 +113,117 @@ ErrorCode Transformer::transform(const CoordinateSystem &source, const Coordinat
         if (status) status[i] = static_cast<uint16_t>(error);
         if (gridUsed) gridUsed[i] = static_cast<int16_t>(gridOf(error, datumShift));
     }
+    return failed;
+}
+
+bool Transformer::planLanes(const CoordinateSystem &source, const CoordinateSystem &target,
+                            LanePlan &plan) {
+    const uint16_t refSysS = mapReferenceSystem(source.refSys);
+    const uint16_t refSysT = mapReferenceSystem(target.refSys);
+    plan.inverse = isProjected(source.coordSys);
+    plan.shift = refSysS != refSysT;
+    plan.forward = isProjected(target.coordSys);
+    plan.snapBack = !plan.shift && source.coordSys == target.coordSys;
+    if (plan.inverse) {
+        if (setUpInverse(source.coordSys, refSysS, plan.inverseParameters) != ErrorCode::none)
+            return false;
+        plan.eastingStrip = source.strip == 0 ? EastingStrip::millions
+                            : source.noStrip  ? EastingStrip::givenWithoutNumber
+                                              : EastingStrip::given;
+        plan.givenStrip = source.strip;
+    }
+    if (plan.shift) {
+        Ellipsoid from{}, to{};
+        if (!grid_ || !ellipsoidOf(refSysS, from) || !ellipsoidOf(refSysT, to)) return false;
+        plan.shiftForward = refSysS < refSysT;
+        const ErrorCode fits = state_.chain
+                                   ? state_.chain->checkEllipsoids(from, to, plan.shiftForward)
+                                   : grid_->checkEllipsoids(from, to, plan.shiftForward);
+        if (fits != ErrorCode::none) return false;
+        if (!laneSubGridsFilled_) {
+            // A chain's grids one after another, so that the first sub-grid
+            // holding a point is the chain's choice (engine/grid_chain.h).
+            if (chain_ && state_.chain) {
+                for (std::size_t g = 0; g < chain_->size(); ++g)
+                    appendLaneSubGrids(chain_->grids()[g]->shiftGrid(), static_cast<int16_t>(g),
+                                       laneSubGrids_);
+            } else {
+                appendLaneSubGrids(grid_->shiftGrid(), 0, laneSubGrids_);
+            }
+            laneSubGridsServed_ = std::all_of(
+                laneSubGrids_.begin(), laneSubGrids_.end(),
+                [](const LaneSubGrid &g) { return g.latShifts != nullptr || g.nodeCache != nullptr; });
+            laneSubGridsFilled_ = true;
+        }
+        if (!laneSubGridsServed_) return false;
+        plan.subGrids = laneSubGrids_.data();
+        plan.subGridCount = laneSubGrids_.size();
+        // A chain moves an estimate that leaves its sub-grid on to another
+        // grid: the lanes keep only points whose every cell lies whole in
+        // the sub-grid they started in, and leave the others to the chain.
+        plan.wholeCells = state_.chain != nullptr;
+    }
+    if (plan.forward) {
+        if (setUpForward(target.coordSys, refSysT, plan.forwardParameters) != ErrorCode::none)
+            return false;
+        plan.requestedStrip = target.strip;
+        plan.withStripNumber = target.strip == 0 || !target.noStrip;
+    }
+
+    // The kept set-ups and the cache key as a point of these systems leaves
+    // them, so that the points left to the per-point code find their
+    // set-ups made.
+    if (plan.inverse) state_.inverseParameters = plan.inverseParameters;
+    if (plan.shift) state_.shiftForward = plan.shiftForward;
+    if (plan.forward) state_.forwardParameters = plan.forwardParameters;
+    ParameterCache &cache = state_.cache;
+    cache.lastCoordSysS = source.coordSys;
+    cache.lastCoordSysT = target.coordSys;
+    cache.lastRefSysS = refSysS;
+    cache.lastRefSysT = refSysT;
+    cache.forgotten = false;
+    return true;
+}
+
+std::size_t Transformer::transformRun(const CoordinateSystem &source, const CoordinateSystem &target,
+                                      std::size_t count, const double *xS, const double *yS,
+                                      double *xT, double *yT, uint16_t *status,
+                                      int16_t *gridUsed) {
+    LanePlan plan;
+    if (count < 2 || !planLanes(source, target, plan)) {
+        pathCounts_.perPoint += count;
+        return transformEach(source, target, count, xS, yS, xT, yT, status, gridUsed);
+    }
+    // The last point is always the per-point code's, so that the parameter
+    // cache ends as after a run of single points, whatever the lanes did.
+    const std::size_t inLanes = count - 1;
+    // A pass's points left to the per-point code are done before the next
+    // pass: on a grid served from its file, they cache the blocks that the
+    // next passes' lanes then find.
+    constexpr std::size_t pointsPerPass = 256;
+    uint64_t redo[pointsPerPass / 64];
+    std::size_t failed = 0;
+    std::size_t redone = 1;
+    for (std::size_t first = 0; first < inLanes; first += pointsPerPass) {
+        const std::size_t passCount = std::min(pointsPerPass, inLanes - first);
+        transformLanes(plan, passCount, xS + first, yS + first, xT + first, yT + first, redo,
+                       gridUsed ? gridUsed + first : nullptr);
+        if (status) std::fill_n(status + first, passCount, uint16_t{0});
+        for (std::size_t word = 0; word < (passCount + 63) / 64; ++word) {
+            for (uint64_t left = redo[word]; left != 0; left &= left - 1) {
+                const std::size_t i = first + word * 64 + std::countr_zero(left);
+                failed += transformEach(source, target, 1, xS + i, yS + i, xT + i, yT + i,
+                                        status ? status + i : nullptr,
+                                        gridUsed ? gridUsed + i : nullptr);
+                ++redone;
+            }
+        }
+    }
+    failed += transformEach(source, target, 1, xS + inLanes, yS + inLanes, xT + inLanes,
+                            yT + inLanes, status ? status + inLanes : nullptr,
+                            gridUsed ? gridUsed + inLanes : nullptr);
+    pathCounts_.lanes += count - redone;
+    pathCounts_.perPoint += redone;
     return failed;
 }
 

@@ -5,15 +5,22 @@
 // One Transformer must not be used by two threads at once.
 //
 // Results are bit-identical to coordtransbeta() for the same numbers.
+//
+// A batch runs in the lanes of the CPU's vector unit (simd/dispatch.h: the
+// level, and TOLVEX_SIMD to cap it), several points at once; any point the
+// lanes cannot vouch for goes through the per-point code, which stays the
+// reference.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/coordinate_system.h"
 #include "frame/error_code.h"
 #include "pipeline/coord_trans.h"
+#include "simd/lane_plan.h"
 
 namespace tolvex {
 
@@ -80,15 +87,33 @@ public:
     // The parameter cache, for the exports' tests.
     const ParameterCache &parameterCache() const { return state_.cache; }
 
+    // How many points of this Transformer's batches the lanes gave and how
+    // many the per-point code did, so that tests and benchmarks know which
+    // path they exercised.
+    struct PathCounts {
+        std::size_t lanes = 0;
+        std::size_t perPoint = 0;
+    };
+    const PathCounts &pathCounts() const { return pathCounts_; }
+
 private:
     // Whether `latitude` of a point of `source` is refused; then the
     // outputs are zeros, as for any failure.
     bool refusedBeyondPoles(const CoordinateSystem &source, double latitude, double &xT,
                             double &yT);
-    // The batch, latitudes unchecked.
+    // The batch, latitudes unchecked: in the lanes where they can take it.
     std::size_t transformRun(const CoordinateSystem &source, const CoordinateSystem &target,
                              std::size_t count, const double *xS, const double *yS, double *xT,
                              double *yT, uint16_t *status, int16_t *gridUsed);
+    // The same, point by point.
+    std::size_t transformEach(const CoordinateSystem &source, const CoordinateSystem &target,
+                              std::size_t count, const double *xS, const double *yS, double *xT,
+                              double *yT, uint16_t *status, int16_t *gridUsed);
+    // Fills `plan` for a batch from `source` to `target`, and gives false
+    // when a set-up fails, or a grid's nodes are served where the lanes
+    // cannot read them: then the per-point code takes the batch.
+    bool planLanes(const CoordinateSystem &source, const CoordinateSystem &target,
+                   LanePlan &plan);
     // The grid of a point that took `error`, between `source` and `target`.
     int gridOf(ErrorCode error, bool datumShift) const {
         return error != ErrorCode::none || !datumShift ? -1 : state_.chain ? state_.gridUsed : 0;
@@ -99,6 +124,13 @@ private:
     PipelineState state_;
     bool refuseLatitudesBeyondPoles_ = false;
     int gridUsed_ = -1;
+    // The sub-grids of the grid, or of every grid of the chain in its
+    // order, as the lanes search them; filled at the first batch that
+    // shifts.
+    std::vector<LaneSubGrid> laneSubGrids_;
+    bool laneSubGridsFilled_ = false;
+    bool laneSubGridsServed_ = false;  // every sub-grid's nodes readable by the lanes
+    PathCounts pathCounts_;
 };
 
 // Transforms `count` points as Transformer::transform does, split into

@@ -24,6 +24,13 @@ constexpr uint16_t refSysEtrs89 = 163;
 // dividing by it; pi itself is never used.
 constexpr double degreesPerRadian = 57.29577951308232;
 
+// A strip number is carried in the millions of an easting.
+constexpr double metresPerStripNumber = 1000000.0;
+constexpr double stripNumberPerMetre = 0.000001;
+// A requested or given strip may lie at most this many strips from the
+// natural one (from the easting's millions, for a given strip).
+constexpr double maxStripOffset = 3.0;
+
 struct Ellipsoid {
     double semiMajorAxis;  // a, metres
     double semiMinorAxis;  // b, metres

@@ -5,20 +5,9 @@
 
 #include "geodesy/rounding.h"
 #include "geodesy/sine_cosine.h"
+#include "geodesy/tm_series.h"
 
 namespace tolvex {
-
-namespace {
-// Nearest doubles to 1/6, 1/120, 1/5040, 1/12 and 1/360.
-constexpr double oneSixth = 0.16666666666666666;
-constexpr double one120th = 0.008333333333333333;
-constexpr double one5040th = 0.0001984126984126984;
-constexpr double oneTwelfth = 0.08333333333333333;
-constexpr double one360th = 0.002777777777777778;
-
-constexpr double metresPerStripNumber = 1000000.0;
-constexpr double maxStripOffset = 3.0;
-}  // namespace
 
 ErrorCode projectForward(const ForwardParameters &p, uint16_t requestedStrip, bool noStrip,
                          CoordPair &point) {
@@ -70,37 +59,11 @@ ErrorCode projectForward(const ForwardParameters &p, uint16_t requestedStrip, bo
     const double B = phi / degreesPerRadian;
     const double l = dLambda / degreesPerRadian;
 
-    const SineCosine<double> ofB = sineCosine(B);
-    const double sB = ofB.sine;
-    const double cB = ofB.cosine;
-    const double c2 = cB * cB;
-    const double G = ((p.beta2 * c2 + p.beta0 + p.beta4 * (c2 * c2) + (c2 * c2 * c2) * p.beta6) *
-                          (cB * sB) +
-                      k.rectifyingRadius * B) *
-                     k.scaleFactor;
-    const double W = std::sqrt(1.0 - sB * sB * k.firstEccentricitySq);
-    const double N = k.semiMajorAxis * k.scaleFactor / W;
-    const double t = sB / cB;
-    const double t2 = t * t;
-    const double t4 = t2 * t2;
-    const double t6 = t4 * t2;
-    const double eta2 = k.secondEccentricitySq * c2;
-    const double L = cB * l;
-    const double L2 = L * L;
-
-    const double E3 = (1.0 - t2 + eta2) * oneSixth;
-    const double E5 = (5.0 - 18.0 * t2 + t4 + (14.0 - 58.0 * t2) * eta2) * one120th;
-    const double E7 = (61.0 - 479.0 * t2 + 179.0 * t4 - t6) * one5040th;
-    const double easting = k.falseEasting + N * L * (1.0 + L2 * (E3 + L2 * (E5 + L2 * E7)));
-
-    const double N4 = ((4.0 * eta2 + 9.0) * eta2 + (5.0 - t2)) * oneTwelfth;
-    const double N6 = ((270.0 - 330.0 * t2) * eta2 + (61.0 - 58.0 * t2 + t4)) * one360th;
-    const double northing =
-        k.falseNorthing + G + (N * t * 0.5) * L2 * (1.0 + L2 * (N4 + L2 * N6));
+    const GridCoordinates<double> grid = forwardSeries(p, B, l, sineCosine(B));
 
     const bool withStripNumber = requestedStrip == 0 || !noStrip;
-    point.x = withStripNumber ? stripUsed * metresPerStripNumber + easting : easting;
-    point.y = northing;
+    point.x = withStripNumber ? stripUsed * metresPerStripNumber + grid.easting : grid.easting;
+    point.y = grid.northing;
     return ErrorCode::none;
 }
 

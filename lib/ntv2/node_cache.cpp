@@ -107,6 +107,66 @@ ErrorCode NodeCache::recordPair(int64_t offset, float shifts[4]) const {
     return ErrorCode::none;
 }
 
+// The slot that holds `block` at this moment, or null; tryRead() checks
+// again under the slot's sequence.
+const NodeCache::Slot *NodeCache::cachedSlot(int64_t block) const {
+    for (const Slot &slot : sets_[static_cast<std::size_t>(block) % setCount]->ways) {
+        const int64_t tag = slot.tag.load(std::memory_order_relaxed);
+        if (tag >= 0 && tag >> 1 == block) return &slot;
+    }
+    return nullptr;
+}
+
+// One node pair from the cache, the slot of the block last read remembered
+// in `lastBlock` and `lastSlot`.
+bool NodeCache::readCachedPair(int64_t offset, int64_t &lastBlock, const Slot *&lastSlot,
+                               uint32_t shifts[4]) const {
+    // Offsets are never negative: unsigned arithmetic divides by shifts.
+    const auto at = static_cast<uint64_t>(offset);
+    const auto block = static_cast<int64_t>(at / blockBytes);
+    const std::size_t record = (at % blockBytes) / recordSize;
+    if (block != lastBlock) {
+        lastBlock = block;
+        lastSlot = cachedSlot(block);
+    }
+    if (!lastSlot) return false;
+    bool damaged = false;
+    if (record + 1 < recordsPerBlock) {
+        // Both records in the slot: tryRead() for two records, where a tag
+        // of exactly twice the block says "this block, undamaged".
+        const Slot &slot = *lastSlot;
+        const uint32_t before = slot.sequence.load(std::memory_order_acquire);
+        if (before & 1u || slot.tag.load(std::memory_order_acquire) != block * 2) return false;
+        for (std::size_t i = 0; i < 4; ++i)
+            shifts[i] = slot.shifts[2 * record + i].load(std::memory_order_acquire);
+        return slot.sequence.load(std::memory_order_relaxed) == before;
+    }
+    // The second record opens the next block.
+    if (!tryRead(*lastSlot, block, record, 1, shifts, damaged) || damaged) return false;
+    const Slot *next = cachedSlot(block + 1);
+    return next && tryRead(*next, block + 1, 0, 1, shifts + 2, damaged) && !damaged;
+}
+
+uint32_t NodeCache::cachedCells(const int64_t *southOffsets, uint32_t lanes, int64_t rowBytes,
+                                double *shifts, std::size_t stride) const {
+    if (fileChanged_.load(std::memory_order_relaxed)) return 0;
+    // The lanes' cells mostly lie in few blocks, often one: a block's slot
+    // is looked up once for a run of reads in it.
+    int64_t lastBlock = emptyTag;
+    const Slot *lastSlot = nullptr;
+    uint32_t found = 0;
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(lanes));
+        uint32_t bits[8];
+        if (!readCachedPair(southOffsets[i], lastBlock, lastSlot, bits) ||
+            !readCachedPair(southOffsets[i] + rowBytes, lastBlock, lastSlot, bits + 4))
+            continue;
+        for (std::size_t k = 0; k < 8; ++k) shifts[k * stride + i] = std::bit_cast<float>(bits[k]);
+        found |= uint32_t{1} << i;
+    }
+    return found;
+}
+
 // A sequence lock without standalone fences (which ThreadSanitizer cannot
 // follow): the writer stores every word with release order after making the
 // sequence odd, and the reader loads every word with acquire order.  A word

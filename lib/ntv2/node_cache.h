@@ -60,6 +60,20 @@ public:
     // nothing.
     ErrorCode recordPair(int64_t offset, float shifts[4]) const;
 
+    // The shifts nodePair() gives, for the cells of a block of points at
+    // once, but only from blocks already cached.  For each lane i whose bit
+    // is set in `lanes` (below 32): the pairs at southOffsets[i] and
+    // southOffsets[i] + rowBytes, a cell's south-east and south-west node,
+    // then its north-east and north-west, each node's latitude shift before
+    // its longitude shift, as doubles into shifts[k * stride + i] for k
+    // from 0 to 7.  Gives the lanes that were at hand; a lane is missing
+    // (its shifts undefined) when one of its blocks is not cached or holds a
+    // damaged shift, and every lane once the file has changed: nodePair()
+    // then fills the block or gives the error.  Never reads the file or
+    // waits.
+    uint32_t cachedCells(const int64_t *southOffsets, uint32_t lanes, int64_t rowBytes,
+                         double *shifts, std::size_t stride) const;
+
 private:
     // Blocks of the file as the cache keeps them: small, so that a survey
     // job's first points read only the rows they need.
@@ -93,6 +107,9 @@ private:
 
     ErrorCode readRecords(int64_t block, std::size_t first, std::size_t count,
                           uint32_t *shifts) const;
+    const Slot *cachedSlot(int64_t block) const;
+    bool readCachedPair(int64_t offset, int64_t &lastBlock, const Slot *&lastSlot,
+                        uint32_t shifts[4]) const;
     static bool tryRead(const Slot &slot, int64_t block, std::size_t first, std::size_t count,
                         uint32_t *shifts, bool &damaged);
     bool shiftsInRange(int64_t start, std::size_t length, const unsigned char *bytes) const;

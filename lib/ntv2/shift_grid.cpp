@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "ntv2/bilinear.h"
 #include "ntv2/node_cache.h"
 #include "ntv2/ntv2_format.h"
 
@@ -15,12 +16,6 @@ namespace tolvex {
 using namespace ntv2;
 
 namespace {
-
-// The inverse direction is a fixed-point iteration without a convergence
-// test: the shifts are taken at the input, then at three estimates.
-constexpr int forwardEvaluations = 1;
-constexpr int inverseEvaluations = 4;
-constexpr double arcSecondsPerDegree = 3600.0;
 
 // Whether `value` (already whole) converts to a 32-bit integer without
 // leaving its range; false for NaN.  Converting an out-of-range double is
@@ -168,7 +163,9 @@ ErrorCode ShiftGrid::Loader::run(const char *path) {
         ranges.push_back({nodes.firstNodeOffset,
                           nodes.firstNodeOffset + int64_t{nodes.nodeCount} * int64_t{recordSize}});
     }
-    grid_.nodeCache_ = std::make_unique<NodeCache>(grid_.file_, std::move(ranges));
+    auto cache = std::make_unique<NodeCache>(grid_.file_, std::move(ranges));
+    grid_.ntv2Cache_ = cache.get();
+    grid_.nodeCache_ = std::move(cache);
     return ErrorCode::none;
 }
 

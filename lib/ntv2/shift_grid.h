@@ -21,7 +21,14 @@
 
 namespace tolvex {
 
+class NodeCache;
 class NodeSource;
+
+// The inverse direction is a fixed-point iteration without a convergence
+// test: the shifts are taken at the input, then at three estimates.
+inline constexpr int forwardEvaluations = 1;
+inline constexpr int inverseEvaluations = 4;
+inline constexpr double arcSecondsPerDegree = 3600.0;
 
 // Bounds and node spacing of one sub-grid (the header fields of the same
 // names), arc-seconds, longitudes positive west: eLong is the smaller
@@ -96,6 +103,20 @@ public:
     // kept open.
     bool nodesOnFile() const { return nodeCache_ != nullptr; }
 
+    // The tables themselves, for the lanes of the batch path, which
+    // interpolate as shiftPoint() does.  `index` below subGridCount().
+    // A sub-grid's node shifts (arc-seconds, longitude positive west, in
+    // file order), or null while the nodes are served from the file.
+    const float *latShifts(uint32_t index) const {
+        return nodeCache_ ? nullptr : latShifts_[index].data();
+    }
+    const float *lonShifts(uint32_t index) const {
+        return nodeCache_ ? nullptr : lonShifts_[index].data();
+    }
+    // The cache that serves an NTv2 file's nodes from the file, or null:
+    // nodes in memory, or served by another format's reader.
+    const NodeCache *nodeCache() const { return ntv2Cache_; }
+
     // Whether the file's ellipsoids fit the source and target systems' axes
     // (metres) in the direction given: none, or gridMismatch (25).  Each axis
     // must differ by strictly less than 1 metre.
@@ -157,6 +178,7 @@ private:
     ReadOnlyFile file_;
     // Present only while the nodes are served from the file, for any format.
     std::unique_ptr<const NodeSource> nodeCache_;
+    const NodeCache *ntv2Cache_ = nullptr;  // nodeCache_, when it is an NTv2 file's
 };
 
 }  // namespace tolvex

@@ -12,20 +12,6 @@ namespace tolvex {
 
 namespace {
 
-// Inputs above these are refused; there is no lower bound.
-constexpr double maxSourceX = 130000000.0;
-constexpr double maxSourceY = 100000000.0;
-// Relative (and minimum absolute) tolerance of the round-trip snap-back.
-constexpr double snapBackTolerance = 0.000002;
-
-bool isProjected(uint16_t coordSys) {
-    return coordSys == coordSysGaussKrueger || coordSys == coordSysUtm;
-}
-
-uint16_t mapReferenceSystem(uint16_t refSys) {
-    return refSys == refSysWgs84 ? refSysEtrs89 : refSys;
-}
-
 // x - x is zero for every finite x and NaN for an infinity or NaN.  Unlike
 // std::isfinite it needs no constant, which the per-point path would have to
 // reload after every stage call.

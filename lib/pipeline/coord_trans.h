@@ -16,6 +16,22 @@ namespace tolvex {
 class Grid;
 class GridChain;
 
+// Inputs above these are refused; there is no lower bound.
+inline constexpr double maxSourceX = 130000000.0;
+inline constexpr double maxSourceY = 100000000.0;
+// Relative (and minimum absolute) tolerance of the round-trip snap-back.
+inline constexpr double snapBackTolerance = 0.000002;
+
+// Whether a coordinate system has a projection stage (Gauss-Krueger, UTM).
+inline bool isProjected(uint16_t coordSys) {
+    return coordSys == coordSysGaussKrueger || coordSys == coordSysUtm;
+}
+
+// WGS84 is handled as ETRS89 on either side.
+inline uint16_t mapReferenceSystem(uint16_t refSys) {
+    return refSys == refSysWgs84 ? refSysEtrs89 : refSys;
+}
+
 struct TransformRequest {
     double xS, yS;
     uint16_t coordSysS, refSysS, stripS;

@@ -88,11 +88,13 @@ ProgramRun runProgram(const std::string &program, const ProgramCall &call) {
             if (fd > 2) close(fd);
         if (call.closeStandardError) close(2);
         if (call.addressSpaceBytes != 0) {
-            const rlimit limit{call.addressSpaceBytes, call.addressSpaceBytes};
+            const auto bytes = static_cast<rlim_t>(call.addressSpaceBytes);
+            const rlimit limit{bytes, bytes};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         }
         if (call.openFiles != 0) {
-            const rlimit limit{call.openFiles, call.openFiles};
+            const auto files = static_cast<rlim_t>(call.openFiles);
+            const rlimit limit{files, files};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
         }
         execve(argv[0], argv.data(), envp.data());

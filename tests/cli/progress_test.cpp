@@ -63,5 +63,19 @@ TEST(CliProgress, InputThatGrowsShowsAFullBar) {
     close(ends[1]);
 }
 
+TEST(CliProgress, CountsTheUnitItIsGiven) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    ProgressBar bar(ends[1], 40, "features");
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    bar.update(10, 10);
+    const std::string drawn = drain(ends[0]);
+    EXPECT_NE(drawn.find("]  25%  10 features  "), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(" features/s  "), std::string::npos) << drawn;
+    close(ends[0]);
+    close(ends[1]);
+}
+
 }  // namespace
 }  // namespace tolvex::cli

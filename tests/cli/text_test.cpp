@@ -37,6 +37,14 @@ TEST(CliNumbers, ParseAcceptsOnlyPlainDecimals) {
         {"1e-3", false, true, 0.001},              {"3.5e++06", false, false, 0},
         {"3+5", false, false, 0},                  {"3.5+e6", false, false, 0},
         {"3.5e6+", false, false, 0},
+        // Whole digits and decimals read as two words, and what must not
+        // pass that way.
+        {"3544876,512", true, true, 3544876.512},  {"-3544876.512", false, true, -3544876.512},
+        {"1234567.012", false, true, 1234567.012}, {"1234567.:12", false, false, 0},
+        {"1234567.1:2", false, false, 0},          {"123456.7/8", false, false, 0},
+        {"32544784.9752", false, true, 32544784.9752}, {"1.2345678901", false, true, 1.2345678901},
+        {"12345678.", false, true, 12345678.0},   {"1234567.89012345", false, true, 1234567.89012345},
+        {"1234567..5", false, false, 0},           {"0000000.5", false, true, 0.5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// The engine as GDAL's coordinate transformation.  Every geometry type's
+// transform() hands its vertices here, so curves move only their control
+// points, and Z and M values stay as they are.  x is always the easting (or
+// longitude), as the GIS formats store it, whatever axis order the CRS's
+// authority defines.
+#pragma once
+
+#include <ogr_spatialref.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/coordinate_system.h"
+#include "engine/transformer.h"
+
+namespace tolvex::cli::gis {
+
+class EngineTransformation final : public OGRCoordinateTransformation {
+public:
+    // `sourceCrs` may be null (a layer without CRS, a natural strip);
+    // `targetCrs` is the CRS the output layer declares.
+    EngineTransformation(std::shared_ptr<const GridChain> grids, const CoordinateSystem &source,
+                         const CoordinateSystem &target, const OGRSpatialReference *sourceCrs,
+                         const OGRSpatialReference &targetCrs);
+
+    OGRSpatialReference *GetSourceCS() override;
+    OGRSpatialReference *GetTargetCS() override;
+    // A point that fails gets HUGE_VAL for x and y (never 0, 0) and FALSE in
+    // `success`; z and t are not touched.
+    int Transform(int count, double *x, double *y, double *z, double *t, int *success) override;
+    OGRCoordinateTransformation *Clone() const override;
+    OGRCoordinateTransformation *GetInverse() const override { return nullptr; }
+
+    // The error of the first point that failed since forgetFailure(), or
+    // ErrorCode::none: GDAL's interface has no room for the reason.
+    ErrorCode firstFailure() const { return firstFailure_; }
+    void forgetFailure() { firstFailure_ = ErrorCode::none; }
+
+private:
+    Transformer transformer_;
+    CoordinateSystem source_, target_;
+    std::unique_ptr<OGRSpatialReference> sourceCrs_;  // null: none
+    OGRSpatialReference targetCrs_;
+    std::vector<uint16_t> status_;
+    ErrorCode firstFailure_ = ErrorCode::none;
+};
+
+}  // namespace tolvex::cli::gis

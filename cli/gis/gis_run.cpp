@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: MIT
+#include "gis/gis_run.h"
+
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <optional>
+
+#include "engine/grid_chain.h"
+#include "gis/gdal_messages.h"
+#include "gis/layer_copy.h"
+#include "gis/layer_systems.h"
+#include "gis/output_file.h"
+#include "platform/io.h"
+#include "progress.h"
+
+namespace tolvex::cli::gis {
+
+namespace {
+
+constexpr int usageError = 2;
+// As many as ogr2ogr groups: a GeoPackage commits each group once.
+constexpr uint64_t featuresPerTransaction = 100000;
+// In KiB, negative as SQLite takes a size in KiB.
+constexpr const char *geoPackageCache = "PRAGMA cache_size = -65536";
+
+void complain(const std::string &text) { writeAll(standardError, "tolvex: " + text + "\n"); }
+
+// GDAL 3.6's DXF writer puts an empty point at 0, 0 and leaves out an empty
+// line; its FlatGeobuf writer leaves out every feature without geometry.
+// There a feature that failed is left out, and the summary says so.
+bool holdsEmptyGeometries(const std::string &format) {
+    return format != "DXF" && format != "FlatGeobuf";
+}
+
+std::string summaryText(MessageLanguage language, uint64_t failed, uint64_t features,
+                        const std::string &format) {
+    const bool german = language == MessageLanguage::german;
+    std::string text = std::to_string(failed) + (german ? " von " : " of ") +
+                       std::to_string(features) +
+                       (german ? " Objekten nicht transformiert (" : " features not transformed (");
+    if (holdsEmptyGeometries(format))
+        return text + (german ? "ohne Geometrie geschrieben)" : "written without geometry)");
+    return text + (german ? "ausgelassen: " + format + " kennt keine Objekte ohne Geometrie)"
+                          : "left out: " + format + " holds no feature without geometry)");
+}
+
+// A layer's natural strip or zone has no CRS of its own.
+std::string naturalTargetText(const CoordinateSystem &target) {
+    return target.coordSys == 3
+               ? "--to utm is each point's own zone, and a layer has one CRS: name the "
+                 "zone, utm32 or utm33"
+               : "--to gk is each point's own strip, and a layer has one CRS: name the "
+                 "strip, gk2, gk3, gk4 or gk5";
+}
+
+// GDAL's vector format `name`, or null after a message.
+GDALDriver *vectorFormat(const std::string &name, bool forWriting) {
+    GDALDriver *driver = GetGDALDriverManager()->GetDriverByName(name.c_str());
+    if (!driver || !driver->GetMetadataItem(GDAL_DCAP_VECTOR)) {
+        complain("GDAL has no vector format \"" + name + "\"");
+        return nullptr;
+    }
+    if (forWriting && !driver->GetMetadataItem(GDAL_DCAP_CREATE)) {
+        complain("GDAL cannot write " + name + " files");
+        return nullptr;
+    }
+    return driver;
+}
+
+CPLStringList optionList(const std::vector<std::string> &options) {
+    CPLStringList list;
+    for (const std::string &option : options) list.AddString(option.c_str());
+    return list;
+}
+
+struct PlannedLayer {
+    OGRLayer *layer;
+    std::vector<CoordinateSystem> sources;  // per geometry field
+};
+
+// Every feature of every layer, in the order of the input.  Returns the
+// exit status.
+int copyFeatures(std::vector<std::unique_ptr<LayerCopy>> &copies, GDALDataset &output,
+                 const Options &options, GdalMessages &messages) {
+    std::optional<ProgressBar> bar;
+    if (!options.quiet && isTerminal(standardError)) {
+        uint64_t total = 0;
+        for (const auto &copy : copies)
+            total += static_cast<uint64_t>(std::max<GIntBig>(0, copy->source().GetFeatureCount()));
+        bar.emplace(standardError, total, "features");
+        messages.useProgressBar(&*bar);
+    }
+    const std::string &input = options.files[0];
+    const std::string format = output.GetDriver()->GetDescription();
+    const bool keepFailed = holdsEmptyGeometries(format);
+    const bool transactions = output.TestCapability(ODsCTransactions) != 0;
+    uint64_t features = 0, failed = 0, pending = 0;
+    bool stopped = false;
+    auto fail = [&](const std::string &text) {
+        messages.takeAwayBar();
+        complain(text);
+        return 1;
+    };
+    if (transactions && output.StartTransaction() != OGRERR_NONE)
+        return fail("cannot write " + options.outputPath + ": " + GdalMessages::lastError());
+    for (auto &copy : copies) {
+        OGRLayer &source = copy->source();
+        source.ResetReading();
+        CPLErrorReset();
+        while (OGRFeatureUniquePtr feature{source.GetNextFeature()}) {
+            ++features;
+            const std::string failure = copy->convert(*feature, options.conversion.language);
+            if (!failure.empty()) {
+                ++failed;
+                messages.takeAwayBar();
+                writeAll(standardError, input + ":" + source.GetName() + ":" +
+                                            std::to_string(feature->GetFID()) + ": " + failure +
+                                            "\n");
+                if (options.strict) {
+                    stopped = true;
+                    break;
+                }
+            }
+            std::string error;
+            if ((failure.empty() || keepFailed) && !copy->write(error))
+                return fail("cannot write feature " + std::to_string(feature->GetFID()) +
+                            " of layer \"" + source.GetName() + "\" to " + options.outputPath +
+                            ": " + error);
+            if (transactions && ++pending == featuresPerTransaction) {
+                pending = 0;
+                if (output.CommitTransaction() != OGRERR_NONE ||
+                    output.StartTransaction() != OGRERR_NONE)
+                    return fail("cannot write " + options.outputPath + ": " +
+                                GdalMessages::lastError());
+            }
+            if (bar) bar->update(features, features);
+        }
+        if (stopped) break;
+        if (CPLGetLastErrorType() == CE_Failure)
+            return fail("cannot read layer \"" + std::string(source.GetName()) + "\" of " +
+                        input + ": " + GdalMessages::lastError());
+    }
+    if (transactions && output.CommitTransaction() != OGRERR_NONE)
+        return fail("cannot write " + options.outputPath + ": " + GdalMessages::lastError());
+    messages.takeAwayBar();
+    messages.useProgressBar(nullptr);
+    if (stopped) return 1;
+    if (failed != 0) {
+        writeAll(standardError,
+                 summaryText(options.conversion.language, failed, features, format) + "\n");
+        return 1;
+    }
+    return 0;
+}
+
+// The input, opened with its own format's driver only; null after a message.
+GDALDatasetUniquePtr openInput(const std::string &input, const std::string &format,
+                               const Options &options) {
+    CPLStringList openOptions = optionList(options.openOptions);
+    // Without it the CSV reader keeps the WKT column as a text field too, and
+    // the output would carry the old coordinates beside the new.
+    if (format == "CSV" && !openOptions.FetchNameValue("KEEP_GEOM_COLUMNS"))
+        openOptions.SetNameValue("KEEP_GEOM_COLUMNS", "NO");
+    const char *const onlyFormat[] = {format.c_str(), nullptr};
+    GDALDatasetUniquePtr in(GDALDataset::Open(
+        input.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, onlyFormat,
+        openOptions.List()));
+    if (!in)
+        complain("cannot open " + input + " as " + format + ": " + GdalMessages::lastError());
+    return in;
+}
+
+// Every layer's source systems, one per geometry field, before anything is
+// written; false after a message.  `shifted` receives a source system whose
+// datum is not the target's, when there is one.
+bool planLayers(GDALDataset &in, const std::string &format, const Options &options,
+                std::vector<PlannedLayer> &planned, std::optional<CoordinateSystem> &shifted) {
+    const NamedSystem *given =
+        options.sourceGiven ? namedSystemOf(options.conversion.source) : nullptr;
+    for (OGRLayer *layer : in.GetLayers()) {
+        OGRFeatureDefn *defn = layer->GetLayerDefn();
+        PlannedLayer plan{layer, {}};
+        for (int i = 0; i < defn->GetGeomFieldCount(); ++i) {
+            const SourceChoice choice =
+                chooseSource(layer->GetName(), defn->GetGeomFieldDefn(i)->GetSpatialRef(),
+                             format == "GeoJSON", given);
+            if (!choice.system) {
+                complain(choice.reason);
+                return false;
+            }
+            plan.sources.push_back(choice.system->system);
+            if (!sameDatum(choice.system->system, options.conversion.target))
+                shifted = choice.system->system;
+        }
+        planned.push_back(std::move(plan));
+    }
+    return true;
+}
+
+}  // namespace
+
+int convertGisFile(const Options &options, GridLoader loadGrid) {
+    if (options.files.size() != 1 || options.files[0] == "-") {
+        complain("a GIS file is converted on its own: give one input file (not standard "
+                 "input) and its output with -o");
+        return usageError;
+    }
+    const std::string &input = options.files[0], &output = options.outputPath;
+    if (output.empty()) {
+        complain("a GIS file needs -o OUTPUT, a new file in the format its extension (or "
+                 "--format) names");
+        return usageError;
+    }
+    TargetSettings target;
+    target.system = options.conversion.target;
+    const NamedSystem *targetName = namedSystemOf(target.system);
+    if (!targetName || !crsOf(*targetName, target.crs)) {
+        complain(naturalTargetText(target.system));
+        return usageError;
+    }
+    std::string inputFormat = formatOfExtension(input), outputFormat = formatOfExtension(output);
+    if (inputFormat.empty()) inputFormat = options.format;
+    if (outputFormat.empty()) outputFormat = options.format;
+    if (outputFormat.empty()) {
+        complain("the extension of " + output + " names no GIS format: name it with --format");
+        return usageError;
+    }
+
+    GDALAllRegister();
+    GdalMessages messages;
+    if (!options.format.empty() && !vectorFormat(options.format, false)) return usageError;
+    target.driver = vectorFormat(outputFormat, true);
+    if (!vectorFormat(inputFormat, false) || !target.driver) return usageError;
+    target.sourceIsShapefile = inputFormat == "ESRI Shapefile";
+    target.layerOptions = options.layerOptions;
+    const GDALDatasetUniquePtr in = openInput(input, inputFormat, options);
+    if (!in) return 1;
+    std::vector<PlannedLayer> planned;
+    std::optional<CoordinateSystem> shifted;
+    if (!planLayers(*in, inputFormat, options, planned, shifted)) return usageError;
+    // GDAL would put the other layers into files of their own beside it,
+    // under names nobody gave.
+    if (planned.size() > 1 && holdsOneLayer(output)) {
+        complain(output + " holds one layer, and " + input + " has " +
+                 std::to_string(planned.size()) +
+                 ": write a GeoPackage (.gpkg), or a directory with --format");
+        return usageError;
+    }
+    if (shifted) {
+        Options forGrid = options;
+        forGrid.conversion.source = *shifted;
+        if (!loadGrid(forGrid, target.grids)) return 1;
+    }
+
+    std::vector<std::string> inputFiles{input};
+    const CPLStringList inputFileList(in->GetFileList());
+    for (int i = 0; i < inputFileList.size(); ++i) inputFiles.push_back(inputFileList[i]);
+    if (const int status = makeRoomForOutput(output, inputFiles, options.overwrite)) return status;
+    const CPLStringList datasetOptions = optionList(options.datasetOptions);
+    GDALDatasetUniquePtr out(
+        target.driver->Create(output.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
+    if (!out) {
+        complain("cannot create " + output + ": " + GdalMessages::lastError());
+        return 1;
+    }
+
+    // A GeoPackage builds its spatial index when it closes, reading its
+    // pages again and again: in SQLite's default page cache of 2 MiB a
+    // million points took 28 CPU seconds (10 of them in the kernel), in
+    // 64 MiB 12.  A cache the user sets through GDAL stays.
+    if (outputFormat == "GPKG" && !CPLGetConfigOption("OGR_SQLITE_CACHE", nullptr)) {
+        if (OGRLayer *result = out->ExecuteSQL(geoPackageCache, nullptr, nullptr))
+            out->ReleaseResultSet(result);
+    }
+    std::vector<std::unique_ptr<LayerCopy>> copies;
+    std::vector<std::string> warnings;
+    for (const PlannedLayer &plan : planned) {
+        std::string error;
+        copies.push_back(
+            LayerCopy::create(*plan.layer, plan.sources, *out, target, warnings, error));
+        if (!copies.back()) {
+            // Nothing was written: the output this run made goes again.
+            complain(error);
+            out.reset();
+            target.driver->Delete(output.c_str());
+            return 1;
+        }
+    }
+    for (const std::string &warning : warnings) complain(warning);
+
+    const int status = copyFeatures(copies, *out, options, messages);
+    copies.clear();
+    // GDAL finishes a file when it closes it: a GeoPackage builds its
+    // spatial index, a FlatGeobuf writes its features in index order.
+    CPLErrorReset();
+    out.reset();
+    if (CPLGetLastErrorType() == CE_Failure) {
+        complain("cannot finish " + output + ": " + GdalMessages::lastError());
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace tolvex::cli::gis
+
+extern "C" __attribute__((visibility("default"))) int tolvex_convert_gis_file(
+    const tolvex::cli::Options *options, tolvex::cli::gis::GridLoader loadGrid) {
+    return tolvex::cli::gis::convertGisFile(*options, loadGrid);
+}

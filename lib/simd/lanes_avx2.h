@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// Four lanes in AVX2's 256-bit registers.  Only for the file compiled with
+// -mavx2 (block_kernel_avx2.cpp), and run only where the CPU has AVX2.
+// No fused multiply-add: that file is compiled without -mfma, and the
+// project with -ffp-contract=off.
+#pragma once
+
+#include <immintrin.h>
+
+namespace tolvex::simd::avx2 {
+
+struct Real {
+    __m256d v;
+    Real() = default;
+    Real(double x) : v(_mm256_set1_pd(x)) {}
+    Real(__m256d x) : v(x) {}
+};
+
+// All bits set in a lane where the mask holds.
+struct Mask {
+    __m256d v;
+};
+
+inline Real operator+(Real a, Real b) { return _mm256_add_pd(a.v, b.v); }
+inline Real operator-(Real a, Real b) { return _mm256_sub_pd(a.v, b.v); }
+inline Real operator*(Real a, Real b) { return _mm256_mul_pd(a.v, b.v); }
+inline Real operator/(Real a, Real b) { return _mm256_div_pd(a.v, b.v); }
+// Ordered, quiet comparisons: false where either side is NaN, as in C.
+inline Mask operator<(Real a, Real b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)}; }
+inline Mask operator<=(Real a, Real b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ)}; }
+inline Mask operator>(Real a, Real b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
+inline Mask operator>=(Real a, Real b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GE_OQ)}; }
+inline Mask operator==(Real a, Real b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)}; }
+inline Real fabs(Real a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v); }
+inline Real sqrt(Real a) { return _mm256_sqrt_pd(a.v); }
+
+struct Lanes {
+    static constexpr unsigned width = 4;
+    using Real = avx2::Real;
+    using Mask = avx2::Mask;
+
+    static Real load(const double *from) { return _mm256_loadu_pd(from); }
+    static void storeWhere(Mask mask, double *to, Real value) {
+        if (_mm256_movemask_pd(mask.v) == 15)
+            _mm256_storeu_pd(to, value.v);
+        else
+            _mm256_maskstore_pd(to, _mm256_castpd_si256(mask.v), value.v);
+    }
+    static void toArray(Real value, double *to) { _mm256_storeu_pd(to, value.v); }
+
+    static Real floor(Real x) { return _mm256_floor_pd(x.v); }
+    static Real select(Mask mask, Real whenTrue, Real whenFalse) {
+        return _mm256_blendv_pd(whenFalse.v, whenTrue.v, mask.v);
+    }
+    static Mask none() { return {_mm256_setzero_pd()}; }
+    static Mask both(Mask a, Mask b) { return {_mm256_and_pd(a.v, b.v)}; }
+    static Mask either(Mask a, Mask b) { return {_mm256_or_pd(a.v, b.v)}; }
+    static Mask negate(Mask a) {
+        return {_mm256_xor_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi32(-1)))};
+    }
+    static unsigned bits(Mask mask) { return static_cast<unsigned>(_mm256_movemask_pd(mask.v)); }
+
+    static Real gatherFloats(const float *base, Real index) {
+        return _mm256_cvtps_pd(_mm_i32gather_ps(base, _mm256_cvttpd_epi32(index.v), 4));
+    }
+};
+
+}  // namespace tolvex::simd::avx2

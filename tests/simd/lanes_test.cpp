@@ -1,0 +1,344 @@
+// SPDX-License-Identifier: MIT
+// The batch path's lanes against the per-point code, bit for bit: every pair
+// of systems, over the BeTA2007 grid held in memory, over a synthetic grid
+// of three overlapping sub-grids served from its file, and over chains of a
+// synthetic state grid and BeTA2007, with points that fail or take the
+// per-point code's rare roads mixed into every block.
+// ctest runs this program once per level the build has, with TOLVEX_SIMD
+// naming the level (tests/CMakeLists.txt); each run checks that it got it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/grid.h"
+#include "engine/grid_chain.h"
+#include "engine/transformer.h"
+#include "simd/dispatch.h"
+#include "support/ntv2_writer.h"
+#include "support/scratch_directory.h"
+#include "support/state_grid.h"
+
+namespace tolvex::testing {
+namespace {
+
+const char *const beta2007Path = "/usr/share/proj/BETA2007.gsb";
+
+// 121 pairs, two grids: a little over a million points in all.
+constexpr std::size_t pointsPerPair = 4200;
+
+struct System {
+    const char *name;
+    CoordinateSystem system;
+    double xMin, xMax, yMin, yMax;  // where its points are drawn: Germany and around
+};
+
+// Strips and zones natural, given with their number and given without it,
+// on their usual datum and on the other one; geographic on both and WGS84.
+const System systems[] = {
+    {"gk", {2, 162, 0, false}, 2200000, 5800000, 5150000, 6150000},
+    {"gk3", {2, 162, 3, false}, 2400000, 4600000, 5150000, 6150000},
+    {"gk3-bare", {2, 162, 3, true}, -300000, 1300000, 5150000, 6150000},
+    {"gk-etrs", {2, 163, 0, false}, 2200000, 5800000, 5150000, 6150000},
+    {"utm", {3, 163, 0, false}, 31200000, 33800000, 5150000, 6150000},
+    {"utm32", {3, 163, 32, false}, 31200000, 33800000, 5150000, 6150000},
+    {"utm32-bare", {3, 163, 32, true}, -300000, 1300000, 5150000, 6150000},
+    {"utm-dhdn", {3, 162, 0, false}, 31200000, 33800000, 5150000, 6150000},
+    {"dhdn", {6, 162, 0, false}, 4.5, 16.5, 46.5, 56.0},
+    {"etrs", {6, 163, 0, false}, 4.5, 16.5, 46.5, 56.0},
+    {"wgs84", {6, 10, 0, false}, 4.5, 16.5, 46.5, 56.0},
+};
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Taken as they are in every system: beyond the input bounds or not finite,
+// absurd magnitudes (wide sine and cosine, longitudes beyond 2^50 degrees,
+// negative eastings), latitudes at and beyond the poles.
+const double rawPoints[][2] = {
+    {nan, 50.0},          {9.0, nan},          {infinity, 50.0},       {9.0, -infinity},
+    {130000000.5, 5.5e6}, {3.5e6, 100000000.5}, {130000000.0, 5.5e6}, {-1e300, 50.0},
+    {9.0, -1e300},        {-2e12, 50.0},       {3e12, 50.0},           {9.0, 3e5},
+    {9.0, 1.0e5},         {9.0, 90.0},         {9.0, -91.0},           {-1.0, 5.5e6},
+    {-1e16, 50.0},        {-3e17, 51.0},       {-1e15, 52.0},
+    {-250000.0, 5.5e6},   {7.5e6, 5.5e6},      {36500000.0, 5.5e6},    {9.0, 1e-310},
+};
+
+// Geographic points on the rare roads of the strip choice and the grids:
+// halves of strips and zones east and west of the base meridian, central
+// meridians, points outside the grids and on their bounds.  Taken in the
+// source's own numbers (through the per-point code) where it is projected.
+const double specialGeographic[][2] = {
+    {10.5, 50.0},  {7.5, 51.0},   {13.5, 52.0},  {1.5, 50.0},   {-1.5, 50.0},  {6.0, 50.5},
+    {12.0, 49.0},  {-177.0, 50.0}, {9.0, 50.0},  {20.0, 50.0},  {9.0, 60.0},   {5.5, 50.0},
+    {15.5, 50.0},  {9.0, 47.0},   {9.0, 55.5},   {8.5, 49.5},   {11.5, 52.5},  {11.0, 51.0},
+    {12.5, 51.99}, {5.8, 47.2},   {15.2, 55.0},  {369.0, 50.0}, {-171.0, 50.0}, {10.5, 89.9},
+};
+
+// Eastings on the central meridians of Gauss-Krueger strips 2 and 4 (6 and 12
+// degrees): halves of UTM zones on the same datum.
+const double centralMeridianEastings[][2] = {{2500000.0, 5600000.0}, {4500000.0, 5700000.0}};
+
+struct Random {
+    uint64_t state = 0x9e3779b97f4a7c15ULL;
+    double unit() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) * 0x1.0p-53;
+    }
+};
+
+// The points of one source system: mostly drawn over its area, with one of
+// the hard points after every four, so that failing and rare points fall at
+// every place in the blocks of every width.
+struct Points {
+    std::vector<double> x, y;
+};
+
+// Points on, just inside and just outside the corners of every sub-grid,
+// degrees: where an estimate of the inverse iteration leaves the node range
+// and where a point changes sub-grid.
+std::vector<CoordPair> cornersOf(const Grid &grid) {
+    std::vector<CoordPair> corners;
+    const double steps[] = {0.0, 1e-9, 0.1 / 3600, 0.4 / 3600, 1.5 / 3600};
+    for (uint32_t k = 0; k < grid.subGridCount(); ++k) {
+        const Grid::Extent e = grid.subGridExtent(k);
+        for (double step : steps) {
+            for (double inward : {step, -step}) {
+                corners.push_back({e.west + inward, e.north - inward});
+                corners.push_back({e.west + inward, e.south + inward});
+                corners.push_back({e.east - inward, e.north - inward});
+                corners.push_back({e.east - inward, e.south + inward});
+                corners.push_back({e.west + inward, (e.south + e.north) / 2});
+            }
+        }
+    }
+    return corners;
+}
+
+Points pointsOf(const System &source, const std::shared_ptr<const GridChain> &grids) {
+    std::vector<CoordPair> hard;
+    for (const auto &p : rawPoints) hard.push_back({p[0], p[1]});
+    std::vector<CoordPair> geographicPoints;
+    for (const std::shared_ptr<const Grid> &grid : grids->grids()) {
+        const std::vector<CoordPair> corners = cornersOf(*grid);
+        geographicPoints.insert(geographicPoints.end(), corners.begin(), corners.end());
+    }
+    for (const auto &p : specialGeographic) geographicPoints.push_back({p[0], p[1]});
+    Transformer convert(grids);
+    const CoordinateSystem geographic{6, source.system.refSys, 0, false};
+    for (const CoordPair &p : geographicPoints) {
+        CoordPair q = p;
+        if (convert.transform(geographic, source.system, p.x, p.y, q.x, q.y) == ErrorCode::none)
+            hard.push_back(q);
+    }
+    if (source.system.coordSys == 2 && source.system.strip == 0)
+        for (const auto &p : centralMeridianEastings) hard.push_back({p[0], p[1]});
+
+    Points points;
+    Random random;
+    std::size_t nextHard = 0;
+    for (std::size_t i = 0; i < pointsPerPair; ++i) {
+        if (i % 5 == 4) {
+            const CoordPair &p = hard[nextHard++ % hard.size()];
+            points.x.push_back(p.x);
+            points.y.push_back(p.y);
+        } else {
+            points.x.push_back(source.xMin + random.unit() * (source.xMax - source.xMin));
+            points.y.push_back(source.yMin + random.unit() * (source.yMax - source.yMin));
+        }
+    }
+    return points;
+}
+
+std::shared_ptr<const Grid> load(const std::string &path) {
+    std::shared_ptr<const Grid> grid;
+    EXPECT_EQ(Grid::load(path.c_str(), grid), ErrorCode::none) << path;
+    return grid;
+}
+
+// A grid over Germany too large to be held in memory (141,000 nodes): a
+// parent at 120", a child at 45" and, later in the file, a third sub-grid at
+// 60" overlapping the child's east.  Every node has its own shifts, so a
+// node taken from a wrong place shows.
+void writeThreeSubGrids(const std::string &path) {
+    auto subGrid = [](double west, double east, double south, double north, double spacing,
+                      float seed) {
+        return regularSubGrid(south * 3600.0, north * 3600.0, -east * 3600.0, -west * 3600.0,
+                              spacing, spacing, [seed](int row, int column) {
+                                  const float wobble =
+                                      static_cast<float>((row * 7919 + column * 104729) % 1000) *
+                                      1e-4f;
+                                  return NodeShift{seed + 0.002f * row - 0.001f * column + wobble,
+                                                   -seed - 0.001f * row + wobble};
+                              });
+    };
+    Ntv2Grid grid;
+    grid.subGrids = {subGrid(5.5, 15.5, 47.0, 55.5, 120.0, 0.4f),
+                     subGrid(8.5, 11.5, 49.5, 52.5, 45.0, 0.9f),
+                     subGrid(11.0, 12.5, 51.0, 52.0, 60.0, 1.3f)};
+    writeNtv2File(path, grid);
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::shared_ptr<const GridChain> chainOf(std::vector<std::shared_ptr<const Grid>> grids) {
+    return std::make_shared<const GridChain>(std::move(grids));
+}
+
+// Runs every pair over `grids`: the batch, once into fresh arrays with each
+// point's grid and once in place, against single points through the
+// per-point code.  Gives the number of points that differ (and reports the
+// first few).
+std::size_t compareEveryPair(const std::shared_ptr<const GridChain> &grids, Transformer &batch,
+                             const char *gridName) {
+    Transformer perPoint(grids);
+    std::size_t differing = 0;
+    for (const System &source : systems) {
+        const Points points = pointsOf(source, grids);
+        const std::size_t n = points.x.size();
+        for (const System &target : systems) {
+            std::vector<double> xT(n, -7.0), yT(n, -7.0);
+            std::vector<uint16_t> status(n, 999);
+            std::vector<int16_t> gridUsed(n, 999);
+            const std::size_t failed = batch.transform(
+                source.system, target.system, n, points.x.data(), points.y.data(), xT.data(),
+                yT.data(), status.data(), gridUsed.data());
+            std::vector<double> xIn = points.x, yIn = points.y;
+            batch.transform(source.system, target.system, n, xIn.data(), yIn.data(), xIn.data(),
+                            yIn.data(), nullptr);
+
+            std::size_t failedPerPoint = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                double x = 0.0, y = 0.0;
+                const auto error = static_cast<uint16_t>(perPoint.transform(
+                    source.system, target.system, points.x[i], points.y[i], x, y));
+                failedPerPoint += error != 0;
+                const bool same = sameBits(x, xT[i]) && sameBits(y, yT[i]) &&
+                                  error == status[i] && sameBits(x, xIn[i]) &&
+                                  sameBits(y, yIn[i]) && perPoint.gridUsed() == gridUsed[i];
+                if (!same && differing++ < 10) {
+                    ADD_FAILURE() << gridName << ", " << source.name << " -> " << target.name
+                                  << ", point " << i << " (" << points.x[i] << ", "
+                                  << points.y[i] << "): per point " << x << ", " << y
+                                  << " error " << error << "; lanes " << xT[i] << ", " << yT[i]
+                                  << " status " << status[i] << "; in place " << xIn[i] << ", "
+                                  << yIn[i] << "; grid per point " << perPoint.gridUsed()
+                                  << ", in lanes " << gridUsed[i];
+                }
+            }
+            EXPECT_EQ(failed, failedPerPoint) << source.name << " -> " << target.name;
+        }
+    }
+    return differing;
+}
+
+TEST(LaneLevel, IsTheOneAsked) {
+    const char *asked = std::getenv("TOLVEX_SIMD");
+    if (asked) {
+        EXPECT_STREQ(simdLevelName(simdLevel()), asked)
+            << "the level asked for is not the one in use: this build or this CPU lacks it";
+    } else {
+        SimdLevel best = SimdLevel::scalar;
+        for (SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2, SimdLevel::avx512})
+            if (simdLevelAvailable(level)) best = level;
+        EXPECT_EQ(simdLevel(), best);
+    }
+}
+
+TEST(LanesAgainstPerPoint, EveryPairBitForBitGridInMemory) {
+    ASSERT_TRUE(std::filesystem::exists(beta2007Path)) << beta2007Path << ": install proj-data";
+    const std::shared_ptr<const Grid> grid = load(beta2007Path);
+    ASSERT_TRUE(grid && !grid->nodesOnFile());
+    Transformer batch(grid);
+    EXPECT_EQ(compareEveryPair(chainOf({grid}), batch, "BeTA2007 in memory"), 0u);
+    // Not vacuous: most points went through the lanes.
+    const Transformer::PathCounts &counts = batch.pathCounts();
+    EXPECT_GT(counts.lanes, 2 * counts.perPoint) << counts.lanes << " in lanes, "
+                                                 << counts.perPoint << " point by point";
+}
+
+TEST(LanesAgainstPerPoint, EveryPairBitForBitGridOnFile) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.file("three.gsb");
+    writeThreeSubGrids(path);
+    const std::shared_ptr<const Grid> grid = load(path);
+    ASSERT_TRUE(grid && grid->nodesOnFile());
+    // The batch runs first, so that it meets node blocks not yet cached.
+    Transformer batch(grid);
+    EXPECT_EQ(compareEveryPair(chainOf({grid}), batch, "three sub-grids on file"), 0u);
+    const Transformer::PathCounts &counts = batch.pathCounts();
+    EXPECT_GT(counts.lanes, 2 * counts.perPoint) << counts.lanes << " in lanes, "
+                                                 << counts.perPoint << " point by point";
+}
+
+// A state grid with a child sub-grid before BeTA2007: the lanes take the
+// chain's grid for every point they keep, and leave to the chain the
+// inverse estimates that leave their sub-grid.  With the state grid in
+// memory and served from its file.
+TEST(LanesAgainstPerPoint, EveryPairBitForBitChainOfGrids) {
+    ASSERT_TRUE(std::filesystem::exists(beta2007Path)) << beta2007Path << ": install proj-data";
+    const std::shared_ptr<const Grid> beta2007 = load(beta2007Path);
+    ScratchDirectory scratch;
+    for (const double spacing : {180.0, 12.0}) {
+        const std::string path = scratch.file("state.gsb");
+        writeNtv2File(path, state::grid(spacing));
+        const std::shared_ptr<const Grid> stateGrid = load(path);
+        ASSERT_TRUE(stateGrid);
+        ASSERT_EQ(stateGrid->nodesOnFile(), spacing < 100.0);
+        const auto chain = chainOf({stateGrid, beta2007});
+        Transformer batch(chain);
+        EXPECT_EQ(compareEveryPair(chain, batch, "state grid and BeTA2007"), 0u) << spacing;
+        const Transformer::PathCounts &counts = batch.pathCounts();
+        EXPECT_GT(counts.lanes, 2 * counts.perPoint) << counts.lanes << " in lanes, "
+                                                     << counts.perPoint << " point by point";
+    }
+}
+
+// Points whose node blocks are not cached go point by point, which caches
+// them; the same points then all stay in the lanes.  Both give the
+// per-point results.
+TEST(LanesAgainstPerPoint, NodeBlocksOnFileJoinTheLanesOnceCached) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.file("three.gsb");
+    writeThreeSubGrids(path);
+    const std::shared_ptr<const Grid> grid = load(path);
+    ASSERT_TRUE(grid && grid->nodesOnFile());
+    const CoordinateSystem gk{2, 162, 0, false}, utm{3, 163, 0, false};
+    std::vector<double> x, y;
+    Random random;
+    for (int i = 0; i < 20000; ++i) {
+        x.push_back(3300000.0 + random.unit() * 400000.0);
+        y.push_back(5300000.0 + random.unit() * 700000.0);
+    }
+    const std::size_t n = x.size();
+
+    Transformer batch(grid);
+    std::vector<double> xFirst(n), yFirst(n), xSecond(n), ySecond(n);
+    ASSERT_EQ(batch.transform(gk, utm, n, x.data(), y.data(), xFirst.data(), yFirst.data(),
+                              nullptr),
+              0u);
+    const Transformer::PathCounts first = batch.pathCounts();
+    EXPECT_GT(first.perPoint, 1u) << "no block was missing from the cache";
+    ASSERT_EQ(batch.transform(gk, utm, n, x.data(), y.data(), xSecond.data(), ySecond.data(),
+                              nullptr),
+              0u);
+    // Point by point now only the last, which always is.
+    EXPECT_EQ(batch.pathCounts().perPoint - first.perPoint, 1u);
+
+    Transformer perPoint(grid);
+    for (std::size_t i = 0; i < n; ++i) {
+        double xp = 0.0, yp = 0.0;
+        ASSERT_EQ(perPoint.transform(gk, utm, x[i], y[i], xp, yp), ErrorCode::none);
+        ASSERT_TRUE(sameBits(xp, xFirst[i]) && sameBits(yp, yFirst[i])) << "point " << i;
+        ASSERT_TRUE(sameBits(xp, xSecond[i]) && sameBits(yp, ySecond[i])) << "point " << i;
+    }
+}
+
+}  // namespace
+}  // namespace tolvex::testing

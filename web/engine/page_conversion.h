@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// A conversion as the page asks for it: a tool command line, files in the
+// in-memory file system, and the tool's own pipeline on one thread.  What
+// the tool writes on standard error goes to a messages file instead.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/grid.h"
+#include "options.h"
+
+namespace tolvex::web {
+
+// A command line read as the tool reads it, with the grid it needs.
+struct PageRequest {
+    cli::Options options;
+    std::shared_ptr<const Grid> grid;  // null when both sides share a datum
+    int status = 0;      // 0, or the tool's exit status for a request that cannot run
+    std::string error;   // then why, as the tool says it (without "tolvex: ")
+};
+
+// Reads `arguments` (without the program name).  The page always names
+// its input files, one output (-o) and the grid (--grid), all paths of the
+// in-memory file system; a grid once loaded is kept for later requests.
+PageRequest readRequest(const std::vector<std::string> &arguments);
+
+struct PageRun {
+    int status = 0;  // the tool's exit status: 0, 1 some points failed (or an error), 2 usage
+    uint64_t points = 0, failed = 0;
+};
+
+// Runs the request as `tolvex -j 1` would.  Messages about lines and the
+// run, and the closing summary, are written to `messagesPath` as the tool
+// writes them to standard error.  `progressed` is called after each chunk
+// with the input bytes and points done.
+PageRun convertForPage(const PageRequest &request, const std::string &messagesPath,
+                       const std::function<void(uint64_t, uint64_t)> &progressed);
+
+// The grid at `path`, loaded once and kept for the next runs; an empty
+// text, or why it cannot be loaded.
+std::string checkGrid(const std::string &path, std::shared_ptr<const Grid> *grid = nullptr);
+
+}  // namespace tolvex::web
