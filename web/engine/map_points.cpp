@@ -17,7 +17,7 @@ class Placer {
 public:
     Placer(const PageRequest &request, MapPoints &points)
         : settings_(request.options.conversion),
-          detector_(request.options.layout, settings_, request.grid),
+          detector_(request.options.layout, settings_, request.grids),
           points_(points) {
         // Geographic on the source's own datum: WGS84 is ETRS89 here too.
         place_.refSys = settings_.source.refSys == 10 ? uint16_t{163} : settings_.source.refSys;

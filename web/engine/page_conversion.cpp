@@ -53,12 +53,22 @@ PageRequest readRequest(const std::vector<std::string> &arguments) {
         return request;
     }
     if (sameDatum(options.conversion.source, options.conversion.target)) return request;
-    if (!options.gridPath) {
+    if (options.gridPaths.empty()) {
         request.error = "no grid file found.";
-    } else if (const std::string why = checkGrid(*options.gridPath, &request.grid); !why.empty()) {
-        request.error = "cannot load the grid " + *options.gridPath + ": " + why + ".";
+        request.status = 1;
+        return request;
     }
-    if (!request.error.empty()) request.status = 1;
+    std::vector<std::shared_ptr<const Grid>> grids;
+    for (const std::string &path : options.gridPaths) {
+        std::shared_ptr<const Grid> grid;
+        if (const std::string why = checkGrid(path, &grid); !why.empty()) {
+            request.error = "cannot load the grid " + path + ": " + why + ".";
+            request.status = 1;
+            return request;
+        }
+        grids.push_back(std::move(grid));
+    }
+    request.grids = std::make_shared<const GridChain>(std::move(grids));
     return request;
 }
 
@@ -95,7 +105,7 @@ PageRun convertForPage(const PageRequest &request, const std::string &messagesPa
         settings.messageFd = messages.fd;
         settings.progressed = progressed;
         const cli::RunResult result =
-            cli::runConversion(inputs, options.outputPath, settings, request.grid);
+            cli::runConversion(inputs, options.outputPath, settings, request.grids);
         run.status = result.status;
         run.points = result.points;
         run.failed = result.failed;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/grid.h"
+#include "engine/grid_chain.h"
 #include "options.h"
 
 namespace tolvex::web {
@@ -18,7 +19,7 @@ namespace tolvex::web {
 // A command line read as the tool reads it, with the grid it needs.
 struct PageRequest {
     cli::Options options;
-    std::shared_ptr<const Grid> grid;  // null when both sides share a datum
+    std::shared_ptr<const GridChain> grids;  // null when both sides share a datum
     int status = 0;      // 0, or the tool's exit status for a request that cannot run
     std::string error;   // then why, as the tool says it (without "tolvex: ")
 };
