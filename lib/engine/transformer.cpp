@@ -197,9 +197,9 @@ std::size_t Transformer::transformRun(const CoordinateSystem &source, const Coor
     // The last point is always the per-point code's, so that the parameter
     // cache ends as after a run of single points, whatever the lanes did.
     const std::size_t inLanes = count - 1;
-    // A pass's points left to the per-point code are done before the next
-    // pass: on a grid served from its file, they cache the blocks that the
-    // next passes' lanes then find.
+    // Passes of 256 points: their redo bits fit in four words on the
+    // stack, and the points left to the per-point code are done while the
+    // pass's inputs are still in the CPU's cache.
     constexpr std::size_t pointsPerPass = 256;
     uint64_t redo[pointsPerPass / 64];
     std::size_t failed = 0;

@@ -2,6 +2,7 @@
 #include "ntv2/node_cache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/fork_handlers.h"
@@ -221,8 +222,17 @@ ErrorCode NodeCache::readRecords(int64_t block, std::size_t first, std::size_t c
     // A short read with the size unchanged: a read error.  Nothing is
     // cached then, so no record of it is ever served.
     if (!complete) return ErrorCode::readError;
-    damaged = !shiftsInRange(start, length, set.staging);
+    const Slot &slot = publish(set, block, set.staging, length);
 
+    // Only this thread writes the set now: the read cannot fail.
+    tryRead(slot, block, first, count, shifts, damaged);
+    return damaged ? ErrorCode::readError : ErrorCode::none;
+}
+
+NodeCache::Slot &NodeCache::publish(Set &set, int64_t block, const unsigned char *bytes,
+                                    std::size_t length) const {
+    const int64_t start = block * static_cast<int64_t>(blockBytes);
+    const bool damaged = !shiftsInRange(start, length, bytes);
     Slot &slot = set.ways[set.nextVictim];
     set.nextVictim ^= 1;
     const uint32_t sequence = slot.sequence.load(std::memory_order_relaxed);
@@ -230,16 +240,60 @@ ErrorCode NodeCache::readRecords(int64_t block, std::size_t first, std::size_t c
     slot.tag.store(block * 2 + (damaged ? 1 : 0), std::memory_order_release);
     const std::size_t records = length / recordSize;
     for (std::size_t r = 0; r < records; ++r) {
-        slot.shifts[2 * r].store(readUint32(set.staging, r * recordSize + latShiftValue),
+        slot.shifts[2 * r].store(readUint32(bytes, r * recordSize + latShiftValue),
                                  std::memory_order_release);
-        slot.shifts[2 * r + 1].store(readUint32(set.staging, r * recordSize + lonShiftValue),
+        slot.shifts[2 * r + 1].store(readUint32(bytes, r * recordSize + lonShiftValue),
                                      std::memory_order_release);
     }
     slot.sequence.store(sequence + 2, std::memory_order_release);
+    return slot;
+}
 
-    // Only this thread writes the set now: the read cannot fail.
-    tryRead(slot, block, first, count, shifts, damaged);
-    return damaged ? ErrorCode::readError : ErrorCode::none;
+uint32_t NodeCache::fillCells(const int64_t *southOffsets, uint32_t lanes, int64_t rowBytes,
+                              double *shifts, std::size_t stride) const {
+    // The blocks of the lanes' four records pairs, each once.
+    int64_t blocks[4 * 32];
+    std::size_t count = 0;
+    for (uint32_t left = lanes; left != 0; left &= left - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(left));
+        for (const int64_t offset : {southOffsets[i], southOffsets[i] + rowBytes}) {
+            for (const int64_t at : {offset, offset + static_cast<int64_t>(recordSize)}) {
+                const int64_t block = at / static_cast<int64_t>(blockBytes);
+                if (std::find(blocks, blocks + count, block) == blocks + count)
+                    blocks[count++] = block;
+            }
+        }
+    }
+    // Read in groups, the file's size and modification time asked once per
+    // group after its reads: a look costs a system call, as much as a read.
+    constexpr std::size_t group = 8;
+    unsigned char bytes[group][blockBytes];
+    for (std::size_t first = 0; first < count; first += group) {
+        const std::size_t n = std::min(group, count - first);
+        std::size_t lengths[group] = {};
+        for (std::size_t k = 0; k < n; ++k) {
+            const int64_t block = blocks[first + k];
+            const int64_t start = block * static_cast<int64_t>(blockBytes);
+            if (cachedSlot(block) || start < 0 || start >= file_.size()) continue;
+            const auto length = static_cast<std::size_t>(
+                std::min<int64_t>(static_cast<int64_t>(blockBytes), file_.size() - start));
+            // A short read caches nothing: the per-point code meets it again.
+            if (file_.readAt(start, bytes[k], length) == length) lengths[k] = length;
+        }
+        if (fileChanged_.load(std::memory_order_relaxed) || file_.changedSinceOpen()) {
+            fileChanged_.store(true, std::memory_order_relaxed);
+            return 0;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            if (lengths[k] == 0) continue;
+            const int64_t block = blocks[first + k];
+            const std::size_t setIndex = static_cast<std::size_t>(block) % setCount;
+            std::lock_guard<std::mutex> guard(fillMutexOf(setIndex));
+            // Another thread may have filled it meanwhile.
+            if (!cachedSlot(block)) publish(*sets_[setIndex], block, bytes[k], lengths[k]);
+        }
+    }
+    return cachedCells(southOffsets, lanes, rowBytes, shifts, stride);
 }
 
 bool NodeCache::shiftsInRange(int64_t start, std::size_t length, const unsigned char *bytes) const {

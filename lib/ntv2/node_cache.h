@@ -74,6 +74,15 @@ public:
     uint32_t cachedCells(const int64_t *southOffsets, uint32_t lanes, int64_t rowBytes,
                          double *shifts, std::size_t stride) const;
 
+    // cachedCells() after reading the blocks of those lanes that no slot
+    // holds, with one look at the file's size and modification time per
+    // few blocks instead of one per block, as a batch of points can afford.
+    // A lane still missing is one whose block is damaged, could not be read
+    // or was evicted meanwhile; none once the file has changed.  Reads the
+    // file; allocates nothing.
+    uint32_t fillCells(const int64_t *southOffsets, uint32_t lanes, int64_t rowBytes,
+                       double *shifts, std::size_t stride) const;
+
 private:
     // Blocks of the file as the cache keeps them: small, so that a survey
     // job's first points read only the rows they need.
@@ -107,6 +116,9 @@ private:
 
     ErrorCode readRecords(int64_t block, std::size_t first, std::size_t count,
                           uint32_t *shifts) const;
+    // Caches `length` bytes of `block` in a way of `set`, whose fill mutex
+    // the caller holds.
+    Slot &publish(Set &set, int64_t block, const unsigned char *bytes, std::size_t length) const;
     const Slot *cachedSlot(int64_t block) const;
     bool readCachedPair(int64_t offset, int64_t &lastBlock, const Slot *&lastSlot,
                         uint32_t shifts[4]) const;

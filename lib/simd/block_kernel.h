@@ -20,8 +20,8 @@
 // point left to the per-point code: an input out of range or not finite, an
 // easting without its strip, a strip too far, an angle for the wide sine
 // and cosine, a longitude beyond 2^50 degrees, a point outside every
-// sub-grid or a cell outside the node range, a node block on file not yet
-// cached, a result not finite.
+// sub-grid or a cell outside the node range, a node block on file that is
+// damaged or cannot be read, a result not finite.
 #pragma once
 
 #include <bit>
@@ -347,7 +347,8 @@ private:
             return ok;
         }
         // Served from the file: from the blocks cached, the lanes' cells in
-        // one call.
+        // one call; blocks not yet cached are read for the block of points
+        // at once.
         constexpr auto record = static_cast<int64_t>(ntv2::recordSize);
         double node[width];
         L::toArray(a, node);
@@ -360,8 +361,10 @@ private:
         // Row k: the south pair's latitude and longitude shifts of its
         // first node and of the node west of it, then the north pair's.
         double shifts[8][width] = {};
-        const uint32_t found = g.nodeCache->cachedCells(
-            southOffsets, wanted, static_cast<int64_t>(g.nodesPerRow) * record, shifts[0], width);
+        const int64_t rowBytes = static_cast<int64_t>(g.nodesPerRow) * record;
+        uint32_t found = g.nodeCache->cachedCells(southOffsets, wanted, rowBytes, shifts[0], width);
+        if (found != wanted)
+            found |= g.nodeCache->fillCells(southOffsets, wanted & ~found, rowBytes, shifts[0], width);
         double fetched[width];
         for (unsigned j = 0; j < width; ++j) fetched[j] = found >> j & 1 ? 1.0 : 0.0;
         lat = {L::load(shifts[0]), L::load(shifts[2]), L::load(shifts[4]), L::load(shifts[6])};

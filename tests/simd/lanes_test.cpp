@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -300,10 +301,9 @@ TEST(LanesAgainstPerPoint, EveryPairBitForBitChainOfGrids) {
     }
 }
 
-// Points whose node blocks are not cached go point by point, which caches
-// them; the same points then all stay in the lanes.  Both give the
-// per-point results.
-TEST(LanesAgainstPerPoint, NodeBlocksOnFileJoinTheLanesOnceCached) {
+// Points whose node blocks are not cached read them in the lanes: a first
+// batch over a fresh cache stays in the lanes, with the per-point results.
+TEST(LanesAgainstPerPoint, NodeBlocksOnFileAreReadInTheLanes) {
     ScratchDirectory scratch;
     const std::string path = scratch.file("three.gsb");
     writeThreeSubGrids(path);
@@ -319,25 +319,72 @@ TEST(LanesAgainstPerPoint, NodeBlocksOnFileJoinTheLanesOnceCached) {
     const std::size_t n = x.size();
 
     Transformer batch(grid);
-    std::vector<double> xFirst(n), yFirst(n), xSecond(n), ySecond(n);
-    ASSERT_EQ(batch.transform(gk, utm, n, x.data(), y.data(), xFirst.data(), yFirst.data(),
-                              nullptr),
-              0u);
-    const Transformer::PathCounts first = batch.pathCounts();
-    EXPECT_GT(first.perPoint, 1u) << "no block was missing from the cache";
-    ASSERT_EQ(batch.transform(gk, utm, n, x.data(), y.data(), xSecond.data(), ySecond.data(),
-                              nullptr),
-              0u);
-    // Point by point now only the last, which always is.
-    EXPECT_EQ(batch.pathCounts().perPoint - first.perPoint, 1u);
+    std::vector<double> xT(n), yT(n);
+    ASSERT_EQ(batch.transform(gk, utm, n, x.data(), y.data(), xT.data(), yT.data(), nullptr), 0u);
+    // Point by point only the last, which always is.
+    EXPECT_EQ(batch.pathCounts().perPoint, 1u);
 
     Transformer perPoint(grid);
     for (std::size_t i = 0; i < n; ++i) {
         double xp = 0.0, yp = 0.0;
         ASSERT_EQ(perPoint.transform(gk, utm, x[i], y[i], xp, yp), ErrorCode::none);
-        ASSERT_TRUE(sameBits(xp, xFirst[i]) && sameBits(yp, yFirst[i])) << "point " << i;
-        ASSERT_TRUE(sameBits(xp, xSecond[i]) && sameBits(yp, ySecond[i])) << "point " << i;
+        ASSERT_TRUE(sameBits(xp, xT[i]) && sameBits(yp, yT[i])) << "point " << i;
     }
+}
+
+// The lanes' reads keep the per-point code's rules: a block holding a node
+// shift that no real grid has fails its points with 20, and once a read
+// finds the file written to, every point fails with 20, cached blocks too.
+TEST(LanesAgainstPerPoint, DamagedBlocksAndAChangedFileFailAsPointByPoint) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.file("three.gsb");
+    writeThreeSubGrids(path);
+    {
+        // The parent's node at 48 N, 7 E (row 30, column 255 from the
+        // east), where no other sub-grid lies: a latitude shift of 1e6".
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        const float absurd = 1e6f;
+        file.seekp((11 + 11 + 30 * 301 + 255) * 16);
+        file.write(reinterpret_cast<const char *>(&absurd), sizeof absurd);
+        ASSERT_TRUE(file.good());
+    }
+    const std::shared_ptr<const Grid> grid = load(path);
+    ASSERT_TRUE(grid && grid->nodesOnFile());
+    const CoordinateSystem dhdn{6, 162, 0, false}, etrs{6, 163, 0, false};
+    std::vector<double> x, y;
+    Random random;
+    for (int i = 0; i < 4000; ++i) {
+        x.push_back(6.0 + random.unit() * 2.0);
+        y.push_back(47.6 + random.unit() * 0.8);
+    }
+    const std::size_t n = x.size();
+    auto compare = [&](const char *when) {
+        Transformer batch(grid), perPoint(grid);
+        std::vector<double> xT(n), yT(n);
+        std::vector<uint16_t> status(n);
+        batch.transform(dhdn, etrs, n, x.data(), y.data(), xT.data(), yT.data(), status.data());
+        std::size_t readErrors = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            double xp = 0.0, yp = 0.0;
+            const auto error =
+                static_cast<uint16_t>(perPoint.transform(dhdn, etrs, x[i], y[i], xp, yp));
+            readErrors += error == static_cast<uint16_t>(ErrorCode::readError);
+            EXPECT_EQ(status[i], error) << when << ", point " << i;
+            EXPECT_TRUE(sameBits(xp, xT[i]) && sameBits(yp, yT[i])) << when << ", point " << i;
+        }
+        return readErrors;
+    };
+    const std::size_t damaged = compare("damaged block");
+    EXPECT_GT(damaged, 0u);
+    EXPECT_LT(damaged, n / 2);
+
+    // Written to: the next read, here of a block no point has needed yet,
+    // finds it changed.
+    std::ofstream(path, std::ios::app | std::ios::binary) << "more";
+    for (double &value : y) value += 4.0;
+    EXPECT_EQ(compare("file changed"), n);
+    for (double &value : y) value -= 4.0;
+    EXPECT_EQ(compare("file changed, blocks cached before"), n);
 }
 
 }  // namespace
