@@ -21,6 +21,7 @@
 #include "gis_datasets.h"
 #include "program_run.h"
 #include "support/scratch_directory.h"
+#include "support/state_grid.h"
 
 namespace tolvex::testing {
 namespace {
@@ -142,6 +143,58 @@ TEST_P(GisAgreement, WithOgr2ogrOnBeta2007AndWithTheTextPath) {
         ASSERT_EQ(feature.vertices.size(), 1u);
         EXPECT_EQ(fixed17(feature.vertices[0].x) + " " + fixed17(feature.vertices[0].y), line);
     }
+}
+
+// Over a chain of a state's grid and BeTA2007 the GIS path shifts each point
+// by the grid the text path takes for it, to the last bit: inside the state
+// grid by it, elsewhere by BeTA2007.
+TEST(GisChainAgreement, OverAChainOfGridsWithTheTextPath) {
+    ASSERT_TRUE(std::filesystem::exists(gridPath)) << gridPath << " missing: install proj-data";
+    ScratchDirectory directory;
+    writeNtv2File(directory.file("state.gsb"), state::grid());
+    std::mt19937_64 random(21);
+    std::uniform_real_distribution<double> longitude(7.5, 9.5), latitude(48.0, 50.0);
+    LayerSpec points{"punkte", 31467, 1, {"nummer"}, {}};
+    std::string text;
+    std::size_t inside = 0;
+    while (points.features.size() < 500) {
+        const double lon = longitude(random), lat = latitude(random);
+        inside += lon > state::west && lon < state::east && lat > state::south && lat < state::north;
+        double x = 0.0, y = 0.0;
+        ASSERT_TRUE(referenceTransform("dhdn", "gk3", lon, lat, x, y));
+        points.features.push_back({{std::to_string(points.features.size() + 1)},
+                                   "POINT (" + shortest(x) + " " + shortest(y) + ")"});
+        text += shortest(x) + " " + shortest(y) + "\n";
+    }
+    ASSERT_GT(inside, 50u);
+    writeDataset(directory.file("in.gpkg"), "GPKG", {points});
+    writeFileBytes(directory.file("in.txt"), text);
+
+    const std::vector<std::string> grids{"--grid", "state.gsb", "--grid", gridPath};
+    auto withGrids = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), grids.begin(), grids.end());
+        return runTolvex({arguments, directory.file("")});
+    };
+    const ProgramRun gis = withGrids({"-t", "utm32", "in.gpkg", "-o", "out.gpkg"});
+    ASSERT_EQ(gis.status, 0) << gis.err;
+    const ProgramRun textPath = withGrids({"-f", "gk3", "-t", "utm32", "-p", "17", "in.txt"});
+    ASSERT_EQ(textPath.status, 0) << textPath.err;
+    const ProgramRun betaAlone = runTolvex(
+        {{"--grid", gridPath, "-f", "gk3", "-t", "utm32", "-p", "17", "in.txt"}, directory.file("")});
+    ASSERT_EQ(betaAlone.status, 0) << betaAlone.err;
+
+    const auto converted = readDataset(directory.file("out.gpkg"));
+    ASSERT_EQ(converted.size(), 1u);
+    std::istringstream lines(textPath.out), betaLines(betaAlone.out);
+    std::size_t shiftedByTheStateGrid = 0;
+    for (const FeatureRead &feature : converted[0].features) {
+        std::string line, betaLine;
+        ASSERT_TRUE(std::getline(lines, line) && std::getline(betaLines, betaLine));
+        ASSERT_EQ(feature.vertices.size(), 1u);
+        EXPECT_EQ(fixed17(feature.vertices[0].x) + " " + fixed17(feature.vertices[0].y), line);
+        shiftedByTheStateGrid += line != betaLine;
+    }
+    EXPECT_EQ(shiftedByTheStateGrid, inside);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GisAgreement, ::testing::ValuesIn(paths),
