@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/grid.h"
+#include "ntv2/bilinear.h"
 #include "ntv2/shift_grid.h"
 
 namespace tolvex {
@@ -67,13 +68,7 @@ ErrorCode GridChain::shiftPoint(CoordPair &point, bool forward, int &gridIndex) 
                                                   phiS, deltaLambda, deltaPhi);
         }
         if (error != ErrorCode::none) return error;
-        if (forward) {
-            lambdaW = lambdaW + deltaLambda;
-            phiS = phiS + deltaPhi;
-        } else {
-            lambdaW = lambdaW0 - deltaLambda;
-            phiS = phiS0 - deltaPhi;
-        }
+        nextEstimate(forward, lambdaW0, phiS0, deltaLambda, deltaPhi, lambdaW, phiS);
     }
     point.x = (lambdaW * -1.0) / arcSecondsPerDegree;
     point.y = phiS / arcSecondsPerDegree;

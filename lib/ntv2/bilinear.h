@@ -29,4 +29,20 @@ inline Real interpolateShift(const CellNodes<Real> &weights, const CellNodes<Rea
            weights.c * shifts.c;
 }
 
+// The next estimate of the shift's iteration from lambdaW0, phiS0
+// (arc-seconds, longitude positive west): forward, the shifts carry the
+// estimate on; inverse, they are taken from the starting point.
+template <class Real>
+inline void nextEstimate(bool forward, const Real &lambdaW0, const Real &phiS0,
+                         const Real &deltaLambda, const Real &deltaPhi, Real &lambdaW,
+                         Real &phiS) {
+    if (forward) {
+        lambdaW = lambdaW + deltaLambda;
+        phiS = phiS + deltaPhi;
+    } else {
+        lambdaW = lambdaW0 - deltaLambda;
+        phiS = phiS0 - deltaPhi;
+    }
+}
+
 }  // namespace tolvex

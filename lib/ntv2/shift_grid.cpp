@@ -402,13 +402,9 @@ template <bool wholeCell>
         latB = cell[4], lonB = cell[5], latC = cell[6], lonC = cell[7];
     }
 
-    const double wA = (1.0 - fx) * (1.0 - fy);
-    const double wA1 = fx * (1.0 - fy);
-    const double wB = (1.0 - fx) * fy;
-    const double wC = fx * fy;
-    // Summed in exactly this order: results are compared to the last bit.
-    deltaPhi = ((wA1 * latA1 + wA * latA) + wB * latB) + wC * latC;
-    deltaLambda = ((wA1 * lonA1 + wA * lonA) + wB * lonB) + wC * lonC;
+    const CellNodes<double> weights = cellWeights(fx, fy);
+    deltaPhi = interpolateShift<double>(weights, {latA, latA1, latB, latC});
+    deltaLambda = interpolateShift<double>(weights, {lonA, lonA1, lonB, lonC});
     return ErrorCode::none;
 }
 
@@ -434,13 +430,7 @@ ErrorCode ShiftGrid::shiftPoint(CoordPair &point, bool forward) const {
         double deltaLambda, deltaPhi;
         const ErrorCode error = evaluate<false>(k, lambdaW, phiS, deltaLambda, deltaPhi);
         if (error != ErrorCode::none) return error;
-        if (forward) {
-            lambdaW = lambdaW + deltaLambda;
-            phiS = phiS + deltaPhi;
-        } else {
-            lambdaW = lambdaW0 - deltaLambda;
-            phiS = phiS0 - deltaPhi;
-        }
+        nextEstimate(forward, lambdaW0, phiS0, deltaLambda, deltaPhi, lambdaW, phiS);
     }
 
     point.x = (lambdaW * -1.0) / arcSecondsPerDegree;

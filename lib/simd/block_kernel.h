@@ -319,13 +319,7 @@ private:
             const CellNodes<Real> weights = cellWeights(fx, fy);
             const Real deltaPhi = interpolateShift(weights, lat);
             const Real deltaLambda = interpolateShift(weights, lon);
-            if (forward) {
-                lambdaW = lambdaW + deltaLambda;
-                phiS = phiS + deltaPhi;
-            } else {
-                lambdaW = lambdaW0 - deltaLambda;
-                phiS = phiS0 - deltaPhi;
-            }
+            nextEstimate(forward, lambdaW0, phiS0, deltaLambda, deltaPhi, lambdaW, phiS);
         }
         return ok;
     }
