@@ -71,11 +71,12 @@ char *copy(char *out, std::string_view text) {
 }
 
 // The same for a piece of a chunk that ends at `readable`: a short piece
-// goes as one block of sixteen bytes when the chunk has them (the output
-// has room for more), without a call.
+// goes as one or two blocks of sixteen bytes when the chunk has them (the
+// output has room for more), without a call.
 char *copyPiece(char *out, std::string_view piece, const char *readable) {
-    if (piece.size() <= 16 && readable - piece.data() >= 16) {
+    if (piece.size() <= 32 && readable - piece.data() >= 32) {
         std::memcpy(out, piece.data(), 16);
+        if (piece.size() > 16) std::memcpy(out + 16, piece.data() + 16, 16);
         return out + piece.size();
     }
     return copy(out, piece);
@@ -126,7 +127,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         const void *newline = std::memchr(input.data() + begin, '\n', input.size() - begin);
         const std::size_t end =
             newline ? static_cast<const char *>(newline) - input.data() + 1 : input.size();
-        std::string_view line = withoutLineEnd(input.substr(begin, end - begin));
+        std::string_view line = withoutLineEnd({input.data() + begin, end - begin});
         // The fields are found after a byte order mark but keep their places
         // in the whole line, which is written with its mark.
         const std::size_t mark = lineNumber == 1 ? byteOrderMarkLength(line) : 0;
@@ -217,7 +218,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
             gridFieldLength = std::max(gridFieldLength, name.size() + 1);
     }
     for (const LineRecord &record : lines_) {
-        std::string_view line = input.substr(record.begin, record.end - record.begin);
+        std::string_view line{input.data() + record.begin, record.end - record.begin};
         // With the grid column, the field goes before the line's end.
         std::string_view lineEnd;
         if (settings_.gridColumn) {
@@ -254,9 +255,10 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
             const bool xFirst = record.x.begin <= record.y.begin;
             const Field &first = xFirst ? record.x : record.y;
             const Field &second = xFirst ? record.y : record.x;
-            const std::string_view before = line.substr(0, first.begin);
-            const std::string_view between = line.substr(first.end, second.begin - first.end);
-            const std::string_view after = line.substr(second.end);
+            // Pieces of the line between its fields: no bounds to check.
+            const std::string_view before{line.data(), first.begin};
+            const std::string_view between{line.data() + first.end, second.begin - first.end};
+            const std::string_view after{line.data() + second.end, line.size() - second.end};
             char *const start = out;
             if (transformed) {
                 const double firstValue = xFirst ? xs_[point] : ys_[point];

@@ -75,20 +75,22 @@ void splitFields(std::string_view line, char delimiter, std::vector<Field> &fiel
 
 namespace {
 
-// The first `byte` in [at, end), or end: eight bytes at a time while the
-// text has them, a byte equal to it showing as a zero byte of the word
-// exclusive-ored with it (the lowest flagged byte is exact).
-const char *findByte(const char *at, const char *end, char byte) {
-    const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(byte);
-    for (; end - at >= 8; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, at, 8);
-        word ^= pattern;
-        const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-        if (zeros != 0) return at + (std::countr_zero(zeros) >> 3);
-    }
-    while (at != end && *at != byte) ++at;
-    return at;
+// The top bit of each byte of `word` that equals the byte repeated in
+// `pattern`, exact for every byte (no borrow runs from one byte into the
+// next, unlike the shorter test that is exact for the lowest only).
+uint64_t equalBytes(uint64_t word, uint64_t pattern) {
+    const uint64_t values = word ^ pattern;
+    return ~(((values & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | values) &
+           0x8080808080808080ull;
+}
+
+// The top bit of each byte below '#': blanks, tabs, double quotes (and
+// control bytes), the bytes that may make a field more than what its
+// separators bound.  Exact: a byte's low seven bits plus 0x5D stay below
+// 0x100, and reach 0x80 from '#' on.
+uint64_t bytesBelowHash(uint64_t word) {
+    return ~(((word & 0x7F7F7F7F7F7F7F7Full) + 0x5D5D5D5D5D5D5D5Dull) | word) &
+           0x8080808080808080ull;
 }
 
 std::size_t findTwoFieldsCarefully(std::string_view line, char delimiter, std::size_t a,
@@ -116,29 +118,54 @@ std::size_t findTwoFieldsCarefully(std::string_view line, char delimiter, std::s
 
 }  // namespace
 
-// Fields that neither start with a blank or a quote nor end in a blank
-// (nearly all) are what the separators bound; any other line takes the
-// careful way from its start.
+// A line with no blank, tab or double quote before the end of the last
+// field wanted (nearly all) is what its separators bound: they are found
+// eight bytes at a time, and each one closes a field.  Any other line takes
+// the careful way from its start.
 std::size_t findTwoFields(std::string_view line, char delimiter, std::size_t a, std::size_t b,
                           Field &fieldA, Field &fieldB) {
     if (delimiter == blankRuns) return findTwoFieldsCarefully(line, delimiter, a, b, fieldA, fieldB);
     const std::size_t last = std::max(a, b);
-    const char *const begin = line.data();
-    const char *const end = begin + line.size();
-    const char *start = begin;
-    for (std::size_t field = 0;; ++field) {
-        if (start != end && (*start == '"' || isBlank(*start)))
-            return findTwoFieldsCarefully(line, delimiter, a, b, fieldA, fieldB);
-        const char *const stop = findByte(start, end, delimiter);
-        if (stop != start && isBlank(stop[-1]))
-            return findTwoFieldsCarefully(line, delimiter, a, b, fieldA, fieldB);
-        const Field found{static_cast<std::size_t>(start - begin),
-                          static_cast<std::size_t>(stop - begin)};
-        if (field == a) fieldA = found;
-        if (field == b) fieldB = found;
-        if (field == last || stop == end) return field + 1;
-        start = stop + 1;
+    const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(delimiter);
+    const char *const text = line.data();
+    const std::size_t size = line.size();
+    std::size_t field = 0, start = 0, at = 0;
+    Field foundA{0, 0}, foundB{0, 0};
+    for (; size - at >= 8; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + at, 8);
+        uint64_t stops = equalBytes(word, pattern);
+        const uint64_t unusual = bytesBelowHash(word) & ~stops;
+        for (; stops != 0; stops &= stops - 1) {
+            const std::size_t stop = at + (std::countr_zero(stops) >> 3);
+            if (field == a) foundA = {start, stop};
+            if (field == b) foundB = {start, stop};
+            if (field == last) {
+                // Only the bytes before the closing separator count.
+                if ((unusual & ((stops & -stops) - 1)) != 0) break;
+                fieldA = foundA;
+                fieldB = foundB;
+                return field + 1;
+            }
+            ++field;
+            start = stop + 1;
+        }
+        if (unusual != 0) return findTwoFieldsCarefully(line, delimiter, a, b, fieldA, fieldB);
     }
+    for (;; ++at) {
+        if (at == size || text[at] == delimiter) {
+            if (field == a) foundA = {start, at};
+            if (field == b) foundB = {start, at};
+            if (field == last || at == size) break;
+            ++field;
+            start = at + 1;
+        } else if (static_cast<unsigned char>(text[at]) < '#') {
+            return findTwoFieldsCarefully(line, delimiter, a, b, fieldA, fieldB);
+        }
+    }
+    fieldA = foundA;
+    fieldB = foundB;
+    return field + 1;
 }
 
 bool isBlankOrComment(std::string_view line) {

@@ -16,7 +16,8 @@ constexpr char blankRuns = ' ';
 
 struct Field {
     std::size_t begin, end;  // content bytes [begin, end) of the line
-    std::string_view text(std::string_view line) const { return line.substr(begin, end - begin); }
+    // A field of `line` itself lies inside it: no bounds to check.
+    std::string_view text(std::string_view line) const { return {line.data() + begin, end - begin}; }
 };
 
 // `line` without its line end.  A separator inside double quotes belongs to

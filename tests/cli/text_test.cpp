@@ -214,5 +214,47 @@ TEST(CliFields, SeparatorsQuotesAndBlanks) {
     }
 }
 
+// The two fields a line's conversion looks up are the fields splitFields()
+// gives, whether the line takes the word-wise way (no blank, tab or quote
+// before them) or the careful one, and wherever the bytes fall in a word.
+TEST(CliFields, TwoFieldsAsTheWholeSplitGivesThem) {
+    const std::pair<const char *, char> lines[] = {
+        {"1001;3544876,512;5712345,120;101,25;Grenzstein", ';'},
+        {"1001;3544876,512;5712345,120;101,25;Grenz stein", ';'},
+        {"1001; 3544876,512;5712345,120", ';'},
+        {"1001;3544876,512 ;5712345,120", ';'},
+        {"1001;\"3544876,512\";\"5712;345\";x", ';'},
+        {"1001;35448\"76;5712345", ';'},
+        {"1;2;3", ';'},
+        {"12345678;2;3;4", ';'},
+        {"1234567;;;;;;;;;;;;;;;;9", ';'},
+        {";;", ';'},
+        {"", ';'},
+        {"a,b", ','},
+        {"P1,3544876.5,5712345.1\r", ','},
+        {"P1\t3544876.5\t5712345.1\tnote with blanks", '\t'},
+        {"P1\t\t3544876.5\t 5712345.1", '\t'},
+        {"P1\t3544876.5\t5712345.1", '\t'},
+        {"P1 3544876.5 5712345.1", blankRuns},
+    };
+    const std::pair<std::size_t, std::size_t> columns[] = {{0, 1}, {1, 2}, {2, 1}, {0, 3}, {4, 15}};
+    for (const auto &[line, delimiter] : lines) {
+        std::vector<Field> fields;
+        splitFields(line, delimiter, fields);
+        for (const auto &[a, b] : columns) {
+            SCOPED_TRACE(std::string(line) + " columns " + std::to_string(a) + "," + std::to_string(b));
+            Field fieldA{99, 99}, fieldB{99, 99};
+            const std::size_t count = findTwoFields(line, delimiter, a, b, fieldA, fieldB);
+            EXPECT_EQ(count, std::min(fields.size(), std::max(a, b) + 1));
+            if (a < count) {
+                EXPECT_EQ(fieldA.text(line), fields[a].text(line));
+            }
+            if (b < count) {
+                EXPECT_EQ(fieldB.text(line), fields[b].text(line));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvex::cli
