@@ -67,7 +67,12 @@ bool loadGrids(const Options &options, std::shared_ptr<const GridChain> &chain,
         return false;
     }
     if (choice.paths.size() > GridChain::maxGrids) {
-        complain("more than " + std::to_string(GridChain::maxGrids) + " grids");
+        // Appended, not "..." + std::to_string(): GCC 12 warns of an overlap
+        // in that inlined copy (-Wrestrict) where there is none.
+        std::string message = "more than ";
+        message += std::to_string(GridChain::maxGrids);
+        message += " grids";
+        complain(message);
         return false;
     }
     std::vector<std::shared_ptr<const Grid>> grids;
