@@ -79,8 +79,8 @@ TEST_P(GisAgreement, WithOgr2ogrOnBeta2007AndWithTheTextPath) {
     // 2,000 points and 200 parcels of five corners near 9 degrees east.
     std::mt19937_64 random(path.fromEpsg * 7 + path.toEpsg);
     std::uniform_real_distribution<double> longitude(7.5, 10.5), latitude(47.4, 54.9);
-    LayerSpec points{"punkte", path.fromEpsg, 1, {"nummer"}, {}};
-    LayerSpec parcels{"flurstuecke", path.fromEpsg, 3, {"nummer"}, {}};
+    LayerToWrite points{"punkte", path.fromEpsg, 1, {"nummer"}, {}};
+    LayerToWrite parcels{"flurstuecke", path.fromEpsg, 3, {"nummer"}, {}};
     std::string text;
     while (points.features.size() < 2000) {
         double x = 0.0, y = 0.0;
@@ -154,7 +154,7 @@ TEST(GisChainAgreement, OverAChainOfGridsWithTheTextPath) {
     writeNtv2File(directory.file("state.gsb"), state::grid());
     std::mt19937_64 random(21);
     std::uniform_real_distribution<double> longitude(7.5, 9.5), latitude(48.0, 50.0);
-    LayerSpec points{"punkte", 31467, 1, {"nummer"}, {}};
+    LayerToWrite points{"punkte", 31467, 1, {"nummer"}, {}};
     std::string text;
     std::size_t inside = 0;
     while (points.features.size() < 500) {

@@ -22,8 +22,8 @@ std::string pointWkt(double x, double y) {
 
 // One point in each of the strips 2 to 5, with their strip numbers in the
 // eastings, in a layer that declares strip 3.
-LayerSpec mixedStrips() {
-    LayerSpec layer{"punkte", 31467, 1, {"streifen"}, {}};
+LayerToWrite mixedStrips() {
+    LayerToWrite layer{"punkte", 31467, 1, {"streifen"}, {}};
     for (const auto &[strip, longitude] : {std::pair{2, 6.4}, {3, 9.2}, {4, 12.1}, {5, 14.6}}) {
         double x = 0.0, y = 0.0;
         EXPECT_TRUE(referenceTransform("dhdn", "gk", longitude, 51.0, x, y));
@@ -65,7 +65,7 @@ TEST(GisFailures, MixedStripsConvertWithTheNaturalStripAndFailWithTheLayersStrip
 // Lines (a Shapefile holds one geometry type): one with a vertex of strip 2
 // in a strip-3 layer, one south of the grid, and one with such a vertex
 // between good ones.
-const LayerSpec withFailures{
+const LayerToWrite withFailures{
     "linien",
     31467,
     2,

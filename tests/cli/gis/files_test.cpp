@@ -20,9 +20,9 @@
 namespace tolvex::testing {
 namespace {
 
-const LayerSpec points{"punkte", 31467, 1, {"nummer"},
+const LayerToWrite points{"punkte", 31467, 1, {"nummer"},
                        {{{"1"}, "POINT (3544876.512 5712345.12)"}}};
-const LayerSpec lines{"linien", 31467, 2, {"nummer"},
+const LayerToWrite lines{"linien", 31467, 2, {"nummer"},
                       {{{"2"}, "LINESTRING (3544876.512 5712345.12,3545012.874 5712401.903)"}}};
 
 struct RefusedCase {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int wkbPointCode = 1, wkbLineStringCode = 2, wkbPolygonCode = 3;
 
-const LayerSpec gk3Points{"punkte",
+const LayerToWrite gk3Points{"punkte",
                           31467,
                           wkbPointCode,
                           {"nummer", "bemerkung"},
@@ -24,7 +24,7 @@ const LayerSpec gk3Points{"punkte",
                            {{"1002", "Mast"}, "POINT (3545012.874 5712401.903)"},
                            {{"1003", "Brücke Süd"}, "POINT (3567000 5650000)"}}};
 
-const LayerSpec gk3Parcels{
+const LayerToWrite gk3Parcels{
     "flurstuecke",
     31467,
     wkbPolygonCode,
@@ -87,7 +87,7 @@ TEST(GisFormats, GeoPackageEveryLayerConvertedWithCrsFidsAndAttributes) {
 
 TEST(GisFormats, ShapefileKeepsUtf8UmlautsAndItsCpg) {
     ScratchDirectory directory;
-    const LayerSpec streets{"strassen",
+    const LayerToWrite streets{"strassen",
                             31468,
                             wkbLineStringCode,
                             {"name"},

@@ -14,7 +14,7 @@
 namespace tolvex::testing {
 namespace {
 
-const LayerSpec gk3Points{"punkte", 31467, 1, {"nummer"},
+const LayerToWrite gk3Points{"punkte", 31467, 1, {"nummer"},
                           {{{"1"}, "POINT (3544876.512 5712345.12)"},
                            {{"2"}, "POINT (3567000 5650000)"}}};
 
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, GisGeographic, ::testing::ValuesIn(geographicC
 
 TEST(GisGeometries, ZAndMKeptCurvesKeptWithTheirControlPointsMoved) {
     ScratchDirectory directory;
-    const LayerSpec shapes{
+    const LayerToWrite shapes{
         "formen",
         31467,
         0,  // any geometry type

@@ -63,7 +63,7 @@ const NamedSide *sideNamed(const std::string &name) {
 }  // namespace
 
 void writeDataset(const std::string &path, const std::string &format,
-                  const std::vector<LayerSpec> &layers,
+                  const std::vector<LayerToWrite> &layers,
                   const std::vector<std::string> &layerOptions) {
     registerFormats();
     GDALDriver *driver = GetGDALDriverManager()->GetDriverByName(format.c_str());
@@ -72,30 +72,30 @@ void writeDataset(const std::string &path, const std::string &format,
     ASSERT_NE(dataset, nullptr) << CPLGetLastErrorMsg();
     CPLStringList options;
     for (const std::string &option : layerOptions) options.AddString(option.c_str());
-    for (const LayerSpec &spec : layers) {
+    for (const LayerToWrite &planned : layers) {
         OGRSpatialReference crs;
-        if (spec.epsg != 0) {
-            ASSERT_EQ(crs.importFromEPSG(spec.epsg), OGRERR_NONE);
+        if (planned.epsg != 0) {
+            ASSERT_EQ(crs.importFromEPSG(planned.epsg), OGRERR_NONE);
             crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
         }
         OGRLayer *layer = dataset->CreateLayer(
-            spec.name.c_str(), spec.epsg != 0 ? &crs : nullptr,
-            static_cast<OGRwkbGeometryType>(spec.geometryType), options.List());
+            planned.name.c_str(), planned.epsg != 0 ? &crs : nullptr,
+            static_cast<OGRwkbGeometryType>(planned.geometryType), options.List());
         ASSERT_NE(layer, nullptr) << CPLGetLastErrorMsg();
-        for (const std::string &name : spec.fields) {
+        for (const std::string &name : planned.fields) {
             OGRFieldDefn field(name.c_str(), OFTString);
             ASSERT_EQ(layer->CreateField(&field), OGRERR_NONE) << CPLGetLastErrorMsg();
         }
-        for (const FeatureSpec &featureSpec : spec.features) {
+        for (const FeatureToWrite &wanted : planned.features) {
             OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
-            for (std::size_t i = 0; i < featureSpec.values.size(); ++i)
-                feature->SetField(spec.fields[i].c_str(), featureSpec.values[i].c_str());
-            if (!featureSpec.wkt.empty()) {
+            for (std::size_t i = 0; i < wanted.values.size(); ++i)
+                feature->SetField(planned.fields[i].c_str(), wanted.values[i].c_str());
+            if (!wanted.wkt.empty()) {
                 OGRGeometry *geometry = nullptr;
-                ASSERT_EQ(OGRGeometryFactory::createFromWkt(featureSpec.wkt.c_str(), nullptr,
+                ASSERT_EQ(OGRGeometryFactory::createFromWkt(wanted.wkt.c_str(), nullptr,
                                                             &geometry),
                           OGRERR_NONE)
-                    << featureSpec.wkt;
+                    << wanted.wkt;
                 feature->SetGeometryDirectly(geometry);
             }
             ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE) << CPLGetLastErrorMsg();

@@ -9,23 +9,23 @@
 
 namespace tolvex::testing {
 
-struct FeatureSpec {
+struct FeatureToWrite {
     std::vector<std::string> values;  // one per field of the layer
     std::string wkt;                  // "" for no geometry
 };
 
-struct LayerSpec {
+struct LayerToWrite {
     std::string name;
     int epsg = 0;           // 0: no CRS
     int geometryType = 0;   // OGRwkbGeometryType; 0 (wkbUnknown): any
     std::vector<std::string> fields;  // text fields
-    std::vector<FeatureSpec> features;
+    std::vector<FeatureToWrite> features;
 };
 
 // Writes the layers into a new dataset of GDAL's format `format`;
 // `layerOptions` are GDAL layer-creation options (NAME=VALUE).
 void writeDataset(const std::string &path, const std::string &format,
-                  const std::vector<LayerSpec> &layers,
+                  const std::vector<LayerToWrite> &layers,
                   const std::vector<std::string> &layerOptions = {});
 
 struct Vertex {
