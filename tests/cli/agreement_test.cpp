@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "support/double_text.h"
 #include "support/scratch_directory.h"
 
 namespace tolvex::testing {
@@ -36,17 +37,6 @@ constexpr Side sides[] = {
     {"utm32", 3, 163, 32, true}, {"utm33z", 3, 163, 33, false}, {"dhdn", 6, 162, 0, false},
     {"etrs89", 6, 163, 0, false}, {"wgs84", 6, 10, 0, false},
 };
-
-std::string shortest(double value) {
-    char buffer[64];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
-
-std::string fixed17(double value) {
-    char buffer[400];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value,
-                                             std::chars_format::fixed, 17).ptr);
-}
 
 // Points over Germany (DHDN90 longitude 5.9 to 15, latitude 47.3 to 55) in
 // the system `side`, through coordtransbeta.

@@ -20,6 +20,7 @@
 
 #include "gis_datasets.h"
 #include "program_run.h"
+#include "support/double_text.h"
 #include "support/scratch_directory.h"
 #include "support/state_grid.h"
 
@@ -56,17 +57,6 @@ const Path paths[] = {
      " +step +proj=unitconvert +xy_in=rad +xy_out=deg +step " SWAP,
      1e-9},
 };
-
-std::string shortest(double value) {
-    char buffer[64];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
-
-std::string fixed17(double value) {
-    char buffer[400];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value,
-                                             std::chars_format::fixed, 17).ptr);
-}
 
 class GisAgreement : public ::testing::TestWithParam<Path> {};
 
