@@ -140,8 +140,11 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 result.diagnostics.push_back({lineNumber, noCoordinatesText(language)});
             } else {
                 const std::size_t needed = std::max(layout.xColumn, layout.yColumn) + 1;
-                const std::size_t present = findTwoFields(line, layout.delimiter, layout.xColumn,
-                                                          layout.yColumn, record.x, record.y);
+                const auto readableAfter =
+                    static_cast<std::size_t>(input.data() + input.size() - (line.data() + line.size()));
+                const std::size_t present = findTwoFields(line, readableAfter, layout.delimiter,
+                                                          layout.xColumn, layout.yColumn, record.x,
+                                                          record.y);
                 if (present < needed) {
                     record.kind = LineKind::missingColumns;
                     record.x = record.y = Field{0, 0};

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tolvex::cli {
 
 // Digits and separators are read and written eight bytes to a word, the
@@ -75,24 +79,6 @@ void splitFields(std::string_view line, char delimiter, std::vector<Field> &fiel
 
 namespace {
 
-// The top bit of each byte of `word` that equals the byte repeated in
-// `pattern`, exact for every byte (no borrow runs from one byte into the
-// next, unlike the shorter test that is exact for the lowest only).
-uint64_t equalBytes(uint64_t word, uint64_t pattern) {
-    const uint64_t values = word ^ pattern;
-    return ~(((values & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | values) &
-           0x8080808080808080ull;
-}
-
-// The top bit of each byte below '#': blanks, tabs, double quotes (and
-// control bytes), the bytes that may make a field more than what its
-// separators bound.  Exact: a byte's low seven bits plus 0x5D stay below
-// 0x100, and reach 0x80 from '#' on.
-uint64_t bytesBelowHash(uint64_t word) {
-    return ~(((word & 0x7F7F7F7F7F7F7F7Full) + 0x5D5D5D5D5D5D5D5Dull) | word) &
-           0x8080808080808080ull;
-}
-
 std::size_t findTwoFieldsCarefully(std::string_view line, char delimiter, std::size_t a,
                                    std::size_t b, Field &fieldA, Field &fieldB) {
     const std::size_t last = std::max(a, b);
@@ -116,33 +102,91 @@ std::size_t findTwoFieldsCarefully(std::string_view line, char delimiter, std::s
     }
 }
 
+// Where the bytes of a line are looked at many at a time: the separators
+// in one mask, and in another the bytes below '#' (blanks, tabs, double
+// quotes and control bytes), which may make a field more than what its
+// separators bound.  One bit per byte in SSE2 registers, the top bit of
+// each byte in a word elsewhere (the browser's build too).
+#if defined(__SSE2__)
+struct ByteMarks {
+    static constexpr std::size_t bytes = 16;
+    static constexpr int bitsPerByte = 1;
+    __m128i pattern;
+    explicit ByteMarks(char delimiter) : pattern(_mm_set1_epi8(delimiter)) {}
+    void mark(const char *text, uint64_t &stops, uint64_t &unusual) const {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+        stops = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pattern)));
+        // Below '#': nothing left once '"' is taken off without wrapping.
+        const __m128i belowHash = _mm_cmpeq_epi8(_mm_subs_epu8(block, _mm_set1_epi8('"')),
+                                                 _mm_setzero_si128());
+        unusual = static_cast<uint32_t>(_mm_movemask_epi8(belowHash)) & ~stops;
+    }
+};
+#else
+// The top bit of each byte of `word` that equals the byte repeated in
+// `pattern`, exact for every byte (no borrow runs from one byte into the
+// next, unlike the shorter test that is exact for the lowest only).
+uint64_t equalBytes(uint64_t word, uint64_t pattern) {
+    const uint64_t values = word ^ pattern;
+    return ~(((values & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | values) &
+           0x8080808080808080ull;
+}
+
+// The top bit of each byte below '#': blanks, tabs, double quotes (and
+// control bytes), the bytes that may make a field more than what its
+// separators bound.  Exact: a byte's low seven bits plus 0x5D stay below
+// 0x100, and reach 0x80 from '#' on.
+uint64_t bytesBelowHash(uint64_t word) {
+    return ~(((word & 0x7F7F7F7F7F7F7F7Full) + 0x5D5D5D5D5D5D5D5Dull) | word) &
+           0x8080808080808080ull;
+}
+
+struct ByteMarks {
+    static constexpr std::size_t bytes = 8;
+    static constexpr int bitsPerByte = 8;
+    uint64_t pattern;
+    explicit ByteMarks(char delimiter)
+        : pattern(0x0101010101010101ull * static_cast<unsigned char>(delimiter)) {}
+    void mark(const char *text, uint64_t &stops, uint64_t &unusual) const {
+        uint64_t word;
+        std::memcpy(&word, text, 8);
+        stops = equalBytes(word, pattern);
+        unusual = bytesBelowHash(word) & ~stops;
+    }
+};
+#endif
+
 }  // namespace
 
 // A line with no blank, tab or double quote before the end of the last
 // field wanted (nearly all) is what its separators bound: they are found
-// eight bytes at a time, and each one closes a field.  Any other line takes
-// the careful way from its start.
-std::size_t findTwoFields(std::string_view line, char delimiter, std::size_t a, std::size_t b,
-                          Field &fieldA, Field &fieldB) {
+// a block of bytes at a time, and each one closes a field, as does the end
+// of the line.  Any other line takes the careful way from its start.
+std::size_t findTwoFields(std::string_view line, std::size_t readableAfter, char delimiter,
+                          std::size_t a, std::size_t b, Field &fieldA, Field &fieldB) {
     if (delimiter == blankRuns) return findTwoFieldsCarefully(line, delimiter, a, b, fieldA, fieldB);
     const std::size_t last = std::max(a, b);
-    const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(delimiter);
+    const ByteMarks marks(delimiter);
+    constexpr std::size_t blockBytes = ByteMarks::bytes;
+    constexpr int shift = std::countr_zero(static_cast<unsigned>(ByteMarks::bitsPerByte));
     const char *const text = line.data();
     const std::size_t size = line.size();
+    const std::size_t readable = size + readableAfter;
     std::size_t field = 0, start = 0, at = 0;
     Field foundA{0, 0}, foundB{0, 0};
-    for (; size - at >= 8; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, text + at, 8);
-        uint64_t stops = equalBytes(word, pattern);
-        const uint64_t unusual = bytesBelowHash(word) & ~stops;
+    for (; at < size && readable - at >= blockBytes; at += blockBytes) {
+        uint64_t stops, unusual;
+        marks.mark(text + at, stops, unusual);
+        // Where the line ends in this block, its end is a stop too, and the
+        // last one looked at: what lies beyond it is never taken in.
+        if (size - at < blockBytes) stops |= uint64_t{1} << ((size - at) << shift);
         for (; stops != 0; stops &= stops - 1) {
-            const std::size_t stop = at + (std::countr_zero(stops) >> 3);
+            const std::size_t stop = at + (static_cast<std::size_t>(std::countr_zero(stops)) >> shift);
             if (field == a) foundA = {start, stop};
             if (field == b) foundB = {start, stop};
-            if (field == last) {
+            if (field == last || stop == size) {
                 // Only the bytes before the closing separator count.
-                if ((unusual & ((stops & -stops) - 1)) != 0) break;
+                if ((unusual & ((stops & (0 - stops)) - 1)) != 0) break;
                 fieldA = foundA;
                 fieldB = foundB;
                 return field + 1;

@@ -29,8 +29,15 @@ void splitFields(std::string_view line, char delimiter, std::vector<Field> &fiel
 // Fields `a` and `b` (from 0) of `line`, as splitFields() gives them,
 // without making the list: returns how many fields the line has, counted up
 // to the larger of the two; the fields are set only when they exist.
-std::size_t findTwoFields(std::string_view line, char delimiter, std::size_t a, std::size_t b,
-                          Field &fieldA, Field &fieldB);
+// `readableAfter` bytes after the line belong to the caller's buffer and may
+// be read, never used: where there are 16 or more the line is looked at in
+// whole blocks to its end.
+std::size_t findTwoFields(std::string_view line, std::size_t readableAfter, char delimiter,
+                          std::size_t a, std::size_t b, Field &fieldA, Field &fieldB);
+inline std::size_t findTwoFields(std::string_view line, char delimiter, std::size_t a, std::size_t b,
+                                 Field &fieldA, Field &fieldB) {
+    return findTwoFields(line, 0, delimiter, a, b, fieldA, fieldB);
+}
 
 // A line that holds nothing to convert: only blanks, or a comment (# first).
 bool isBlankOrComment(std::string_view line);

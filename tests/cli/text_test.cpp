@@ -215,8 +215,9 @@ TEST(CliFields, SeparatorsQuotesAndBlanks) {
 }
 
 // The two fields a line's conversion looks up are the fields splitFields()
-// gives, whether the line takes the word-wise way (no blank, tab or quote
-// before them) or the careful one, and wherever the bytes fall in a word.
+// gives, whether the line takes the block-wise way (no blank, tab or quote
+// before them) or the careful one, wherever the bytes fall in a block, and
+// whatever follows the line in its buffer.
 TEST(CliFields, TwoFieldsAsTheWholeSplitGivesThem) {
     const std::pair<const char *, char> lines[] = {
         {"1001;3544876,512;5712345,120;101,25;Grenzstein", ';'},
@@ -228,6 +229,9 @@ TEST(CliFields, TwoFieldsAsTheWholeSplitGivesThem) {
         {"1;2;3", ';'},
         {"12345678;2;3;4", ';'},
         {"1234567;;;;;;;;;;;;;;;;9", ';'},
+        {"12345;789012;456", ';'},
+        {"12345;789012;4567", ';'},
+        {"123456789012345;6", ';'},
         {";;", ';'},
         {"", ';'},
         {"a,b", ','},
@@ -238,19 +242,28 @@ TEST(CliFields, TwoFieldsAsTheWholeSplitGivesThem) {
         {"P1 3544876.5 5712345.1", blankRuns},
     };
     const std::pair<std::size_t, std::size_t> columns[] = {{0, 1}, {1, 2}, {2, 1}, {0, 3}, {4, 15}};
-    for (const auto &[line, delimiter] : lines) {
+    // Bytes after the line that may be read but are none of it: fields
+    // that would count if they were taken in.
+    const std::string after = "x;y" + std::string(40, ';');
+    for (const auto &[text, delimiter] : lines) {
+        const std::string buffer = text + after;
+        const std::string_view line(buffer.data(), std::strlen(text));
         std::vector<Field> fields;
         splitFields(line, delimiter, fields);
         for (const auto &[a, b] : columns) {
-            SCOPED_TRACE(std::string(line) + " columns " + std::to_string(a) + "," + std::to_string(b));
-            Field fieldA{99, 99}, fieldB{99, 99};
-            const std::size_t count = findTwoFields(line, delimiter, a, b, fieldA, fieldB);
-            EXPECT_EQ(count, std::min(fields.size(), std::max(a, b) + 1));
-            if (a < count) {
-                EXPECT_EQ(fieldA.text(line), fields[a].text(line));
-            }
-            if (b < count) {
-                EXPECT_EQ(fieldB.text(line), fields[b].text(line));
+            for (const std::size_t readableAfter : {std::size_t{0}, std::size_t{1}, after.size()}) {
+                SCOPED_TRACE(std::string(line) + " columns " + std::to_string(a) + "," +
+                             std::to_string(b) + ", readable after it " + std::to_string(readableAfter));
+                Field fieldA{99, 99}, fieldB{99, 99};
+                const std::size_t count =
+                    findTwoFields(line, readableAfter, delimiter, a, b, fieldA, fieldB);
+                EXPECT_EQ(count, std::min(fields.size(), std::max(a, b) + 1));
+                if (a < count) {
+                    EXPECT_EQ(fieldA.text(line), fields[a].text(line));
+                }
+                if (b < count) {
+                    EXPECT_EQ(fieldB.text(line), fields[b].text(line));
+                }
             }
         }
     }
