@@ -90,9 +90,9 @@ inline uint64_t digitsValue(uint64_t word, int count) {
 }
 
 // The common coordinate: an optional minus, 1 to 8 whole digits, the
-// separator and decimals, 8 to 16 bytes after the sign, at most 15 digits
-// ("3544876,512", "32512345.1234"), read as two words: the whole digits
-// from the first, the decimals from the last.  Digits and scale are exact
+// separator and 1 to 8 decimals, 8 to 16 bytes after the sign and so at
+// most 15 digits ("3544876,512", "32512345.1234"), read as two words: the
+// whole digits from the first, the decimals from the last.  Digits and scale are exact
 // doubles, so one division rounds correctly and gives the bits from_chars
 // gives.  False leaves the text to the general reading.
 inline bool parseCommonDecimal(const char *text, std::size_t length, char separator,
@@ -100,7 +100,7 @@ inline bool parseCommonDecimal(const char *text, std::size_t length, char separa
     const bool negative = length != 0 && *text == '-';
     text += negative;
     length -= negative;
-    if (length < 8 || length > 16) return false;
+    if (length - 8 > 8) return false;  // also below 8, wrapped round
     uint64_t first, last;
     std::memcpy(&first, text, 8);
     std::memcpy(&last, text + length - 8, 8);
@@ -108,17 +108,16 @@ inline bool parseCommonDecimal(const char *text, std::size_t length, char separa
     // The separator ends the whole digits; after eight it is the ninth byte.
     const std::size_t wholeDigits =
         firstOthers == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(firstOthers) >> 3);
-    if (wholeDigits == 0 || wholeDigits >= length || text[wholeDigits] != separator) return false;
     const std::size_t decimals = length - wholeDigits - 1;
-    // The decimals are the last bytes of `last`: no flag may lie among them.
-    const uint64_t lastOthers = nonDigits(last);
-    const std::size_t trailingDigits =
-        lastOthers == 0 ? 8 : static_cast<std::size_t>(std::countl_zero(lastOthers) >> 3);
-    if (decimals == 0 || decimals > trailingDigits || wholeDigits + decimals > 15) return false;
-    const int fractionBytes = static_cast<int>(decimals);
-    const uint64_t digits =
+    // The decimals are the top bytes of `last`: no flag may lie among them.
+    const int fractionShift = 8 * (8 - static_cast<int>(decimals));
+    if (wholeDigits == 0 || decimals - 1 > 7 || text[wholeDigits] != separator ||
+        nonDigits(last) >> fractionShift != 0)
+        return false;
+    // The decimals as the last of eight digits, the bytes before them zeros.
+    const auto digits = static_cast<int64_t>(
         digitsValue(first, static_cast<int>(wholeDigits)) * integerPowersOfTen[decimals] +
-        digitsValue(last >> (8 * (8 - fractionBytes)), fractionBytes);
+        digitsValue((last >> fractionShift) << fractionShift, 8));
     const double magnitude = static_cast<double>(digits) / exactPowersOfTen[decimals];
     value = negative ? -magnitude : magnitude;
     return true;

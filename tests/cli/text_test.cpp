@@ -45,6 +45,9 @@ TEST(CliNumbers, ParseAcceptsOnlyPlainDecimals) {
         {"32544784.9752", false, true, 32544784.9752}, {"1.2345678901", false, true, 1.2345678901},
         {"12345678.", false, true, 12345678.0},   {"1234567.89012345", false, true, 1234567.89012345},
         {"1234567..5", false, false, 0},           {"0000000.5", false, true, 0.5},
+        {"12345678.1234567", false, true, 12345678.1234567}, {"1.2345678", false, true, 1.2345678},
+        {"12345678,1234567", false, false, 0},     {"-12345678,5", true, true, -12345678.5},
+        {"12345678.123456x", false, false, 0},     {"1234567x.1234567", false, false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
