@@ -10,6 +10,10 @@
 #include <set>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/io.h"
 #include "progress.h"
 
@@ -44,11 +48,29 @@ std::size_t afterLastNewline(std::string_view text, std::size_t from) {
     return 0;
 }
 
-// Counted in blocks of 255 bytes with a byte-wide sum, which compiles to
-// wide compares; the input is counted by one thread at a time.
+// The input is counted by one thread at a time, so every byte counts: in
+// SSE2 registers a lane's byte-wide sum takes 255 blocks of 16 bytes before
+// it is added up; elsewhere blocks of 255 bytes with a byte-wide sum, which
+// compiles to wide compares.
 uint64_t countNewlines(std::string_view text) {
     uint64_t total = 0;
-    for (std::size_t at = 0; at < text.size();) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    while (text.size() - at >= 16) {
+        const std::size_t blocks = std::min<std::size_t>(255, (text.size() - at) / 16);
+        __m128i sums = _mm_setzero_si128();
+        for (std::size_t i = 0; i < blocks; ++i, at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + at));
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, newline));
+        }
+        // Two sums of eight lanes each, at most 8 * 255 * 1 apiece.
+        const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
+        total += static_cast<uint32_t>(_mm_cvtsi128_si32(halves)) +
+                 static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+    }
+#endif
+    while (at < text.size()) {
         const std::size_t block = std::min<std::size_t>(255, text.size() - at);
         uint8_t sum = 0;
         for (std::size_t i = 0; i < block; ++i) sum += text[at + i] == '\n' ? 1 : 0;
