@@ -127,7 +127,10 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         const void *newline = std::memchr(input.data() + begin, '\n', input.size() - begin);
         const std::size_t end =
             newline ? static_cast<const char *>(newline) - input.data() + 1 : input.size();
-        std::string_view line = withoutLineEnd({input.data() + begin, end - begin});
+        // Without its line end: the newline, and any carriage returns before.
+        std::size_t contentEnd = newline ? end - 1 : end;
+        while (contentEnd > begin && input[contentEnd - 1] == '\r') --contentEnd;
+        std::string_view line{input.data() + begin, contentEnd - begin};
         // The fields are found after a byte order mark but keep their places
         // in the whole line, which is written with its mark.
         const std::size_t mark = lineNumber == 1 ? byteOrderMarkLength(line) : 0;
