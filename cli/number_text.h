@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tolvex::cli {
 
 // Parses all of `text` as a decimal number ("3544876.512", "-7", "+1e3",
@@ -104,16 +108,32 @@ inline bool parseCommonDecimal(const char *text, std::size_t length, char separa
     uint64_t first, last;
     std::memcpy(&first, text, 8);
     std::memcpy(&last, text + length - 8, 8);
-    const uint64_t firstOthers = nonDigits(first);
+#if defined(__SSE2__)
+    // Both words in one register, a bit per byte that is no digit: those of
+    // `first` low, those of `last` above them.
+    const __m128i values = _mm_sub_epi8(
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(text)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + length - 8))),
+        _mm_set1_epi8('0'));
+    const auto others = static_cast<uint32_t>(
+        ~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)) &
+        0xFFFF);
     // The separator ends the whole digits; after eight it is the ninth byte.
+    const auto wholeDigits = static_cast<std::size_t>(std::countr_zero(others | 0x100u));
+    const std::size_t decimals = length - wholeDigits - 1;
+    if (wholeDigits == 0 || decimals - 1 > 7) return false;
+    // The decimals are the top bytes of `last`: no flag may lie among them.
+    if (others >> (16 - decimals) != 0 || text[wholeDigits] != separator) return false;
+#else
+    const uint64_t firstOthers = nonDigits(first);
     const std::size_t wholeDigits =
         firstOthers == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(firstOthers) >> 3);
     const std::size_t decimals = length - wholeDigits - 1;
-    // The decimals are the top bytes of `last`: no flag may lie among them.
-    const int fractionShift = 8 * (8 - static_cast<int>(decimals));
-    if (wholeDigits == 0 || decimals - 1 > 7 || text[wholeDigits] != separator ||
-        nonDigits(last) >> fractionShift != 0)
+    if (wholeDigits == 0 || decimals - 1 > 7) return false;
+    if (nonDigits(last) >> (64 - 8 * decimals) != 0 || text[wholeDigits] != separator)
         return false;
+#endif
+    const int fractionShift = 8 * (8 - static_cast<int>(decimals));
     // The decimals as the last of eight digits, the bytes before them zeros.
     const auto digits = static_cast<int64_t>(
         digitsValue(first, static_cast<int>(wholeDigits)) * integerPowersOfTen[decimals] +
