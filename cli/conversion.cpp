@@ -116,6 +116,13 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
     xs_.clear();
     ys_.clear();
     const MessageLanguage language = settings_.language;
+    // Settings the loops below read for every line, as locals: the
+    // compiler must assume that the bytes written meanwhile may change what
+    // lies behind a member.
+    const bool comma = settings_.decimalComma;
+    const bool sourcePlain = sourcePlain_, targetPlain = targetPlain_;
+    const int plainDecimals = plainDecimals_;
+    const bool gridColumn = settings_.gridColumn, countGrids = countGrids_;
     // Both coordinates from one field would write the line twice over.
     if (layout.known && layout.xColumn == layout.yColumn)
         throw std::logic_error("both coordinates in one column");
@@ -157,10 +164,10 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 } else {
                     double x = 0.0, y = 0.0;
                     AngleStatus xStatus = AngleStatus::ok, yStatus = AngleStatus::ok;
-                    if (sourcePlain_) {
-                        if (!parseNumber(record.x.text(line), settings_.decimalComma, x))
+                    if (sourcePlain) {
+                        if (!parseNumber(record.x.text(line), comma, x))
                             xStatus = AngleStatus::malformed;
-                        if (!parseNumber(record.y.text(line), settings_.decimalComma, y))
+                        if (!parseNumber(record.y.text(line), comma, y))
                             yStatus = AngleStatus::malformed;
                     } else {
                         xStatus = parseCoordinate(record.x.text(line), settings_, x,
@@ -195,14 +202,14 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
     }
 
     status_.assign(xs_.size(), 0);
-    if (countGrids_) {
+    if (countGrids) {
         gridUsed_.assign(xs_.size(), -1);
         result.pointsByGrid.assign(settings_.gridNames.size(), 0);
     }
     if (!xs_.empty()) {
         transformer_.transform(settings_.source, settings_.target, xs_.size(), xs_.data(),
                                ys_.data(), xs_.data(), ys_.data(), status_.data(),
-                               countGrids_ ? gridUsed_.data() : nullptr);
+                               countGrids ? gridUsed_.data() : nullptr);
     }
 
     // Second pass: write the lines, diagnostics of failed points merged in
@@ -218,7 +225,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
     lineNumber = firstLine;
     // The longest grid field: its separator and the longest name.
     std::size_t gridFieldLength = 0;
-    if (settings_.gridColumn) {
+    if (gridColumn) {
         gridFieldLength = std::string_view("-grid").size();
         for (const std::string &name : settings_.gridNames)
             gridFieldLength = std::max(gridFieldLength, name.size() + 1);
@@ -227,7 +234,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         std::string_view line{input.data() + record.begin, record.end - record.begin};
         // With the grid column, the field goes before the line's end.
         std::string_view lineEnd;
-        if (settings_.gridColumn) {
+        if (gridColumn) {
             const std::size_t content = withoutLineEnd(line).size();
             lineEnd = line.substr(content);
             if (record.kind != LineKind::passThrough || lineNumber == layout.headerLine)
@@ -239,13 +246,13 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         switch (record.kind) {
         case LineKind::passThrough:
             out = copy(out, line);
-            if (settings_.gridColumn && lineNumber == layout.headerLine && layout.headerLine != 0)
+            if (gridColumn && lineNumber == layout.headerLine && layout.headerLine != 0)
                 out = copy(writeGridField(out, layout.delimiter, "grid"), lineEnd);
             break;
         case LineKind::missingColumns:
             failed = true;
             out = copy(out, line);
-            if (settings_.gridColumn) out = copy(writeGridField(out, layout.delimiter, "*"), lineEnd);
+            if (gridColumn) out = copy(writeGridField(out, layout.delimiter, "*"), lineEnd);
             break;
         case LineKind::point:
         case LineKind::malformed: {
@@ -271,13 +278,12 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 const double secondValue = xFirst ? ys_[point] : xs_[point];
                 const char firstLetter = xFirst ? record.xHemisphere : record.yHemisphere;
                 const char secondLetter = xFirst ? record.yHemisphere : record.xHemisphere;
-                const bool comma = settings_.decimalComma;
                 out = copyPiece(out, before, readable);
-                out = targetPlain_ ? writeFixed(out, firstValue, plainDecimals_, comma)
+                out = targetPlain ? writeFixed(out, firstValue, plainDecimals, comma)
                                    : writeValue(out, firstValue, firstLetter);
                 if (out) {
                     out = copyPiece(out, between, readable);
-                    out = targetPlain_ ? writeFixed(out, secondValue, plainDecimals_, comma)
+                    out = targetPlain ? writeFixed(out, secondValue, plainDecimals, comma)
                                        : writeValue(out, secondValue, secondLetter);
                 }
                 if (out) {
@@ -294,9 +300,9 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 *out++ = '*';
                 out = copy(out, after);
             }
-            const int grid = transformed && countGrids_ ? gridUsed_[point] : -1;
+            const int grid = transformed && countGrids ? gridUsed_[point] : -1;
             if (grid >= 0) ++result.pointsByGrid[static_cast<std::size_t>(grid)];
-            if (settings_.gridColumn) {
+            if (gridColumn) {
                 const std::string_view name = !transformed ? std::string_view("*")
                                               : grid < 0   ? std::string_view("-")
                                                            : std::string_view(settings_.gridNames[grid]);
