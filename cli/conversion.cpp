@@ -127,7 +127,13 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
     if (layout.known && layout.xColumn == layout.yColumn)
         throw std::logic_error("both coordinates in one column");
 
-    // First pass: classify every line and read its coordinates.
+    // First pass: classify every line and read its coordinates.  The
+    // layout as locals too, for the stores into the lines' records.
+    const std::size_t xColumn = layout.xColumn, yColumn = layout.yColumn;
+    const std::size_t needed = std::max(xColumn, yColumn) + 1;
+    const char delimiter = layout.delimiter;
+    const uint64_t headerLine = layout.headerLine, firstPointLine = layout.firstLine;
+    const bool layoutKnown = layout.known;
     std::size_t begin = 0;
     uint64_t lineNumber = firstLine;
     while (begin < input.size()) {
@@ -143,24 +149,21 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         const std::size_t mark = lineNumber == 1 ? byteOrderMarkLength(line) : 0;
         line.remove_prefix(mark);
         LineRecord record{begin, end, {0, 0}, {0, 0}, LineKind::passThrough, 0, 0};
-        if (lineNumber != layout.headerLine && !isBlankOrComment(line)) {
+        if (lineNumber != headerLine && !isBlankOrComment(line)) {
             ++result.points;
-            if (!layout.known || lineNumber < layout.firstLine) {
+            if (!layoutKnown || lineNumber < firstPointLine) {
                 record.kind = LineKind::missingColumns;
                 result.diagnostics.push_back({lineNumber, noCoordinatesText(language)});
             } else {
-                const std::size_t needed = std::max(layout.xColumn, layout.yColumn) + 1;
                 const auto readableAfter =
                     static_cast<std::size_t>(input.data() + input.size() - (line.data() + line.size()));
-                const std::size_t present = findTwoFields(line, readableAfter, layout.delimiter,
-                                                          layout.xColumn, layout.yColumn, record.x,
-                                                          record.y);
+                const std::size_t present = findTwoFields(line, readableAfter, delimiter, xColumn,
+                                                          yColumn, record.x, record.y);
                 if (present < needed) {
                     record.kind = LineKind::missingColumns;
                     record.x = record.y = Field{0, 0};
                     result.diagnostics.push_back(
-                        {lineNumber, missingColumnText(language, present, layout.xColumn + 1,
-                                                       layout.yColumn + 1)});
+                        {lineNumber, missingColumnText(language, present, xColumn + 1, yColumn + 1)});
                 } else {
                     double x = 0.0, y = 0.0;
                     AngleStatus xStatus = AngleStatus::ok, yStatus = AngleStatus::ok;
@@ -182,7 +185,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                     } else {
                         record.kind = LineKind::malformed;
                         const bool xBad = xStatus != AngleStatus::ok;
-                        const std::size_t column = (xBad ? layout.xColumn : layout.yColumn) + 1;
+                        const std::size_t column = (xBad ? xColumn : yColumn) + 1;
                         const Field &field = xBad ? record.x : record.y;
                         result.diagnostics.push_back(
                             {lineNumber, (xBad ? xStatus : yStatus) == AngleStatus::malformed
