@@ -10,6 +10,9 @@
 // Each iteration converts 64 jobs of 2048 points, each job in a square
 // kilometre of its own, and the next iteration eight other such sets later:
 // every job meets the grid's block cache cold, as the jobs of a file do.
+// The "Revisited" runs convert four such jobs over and over, their blocks
+// cached after the first time: what the cache costs once the file has been
+// read.
 //
 // The state grid is written on the first run to TOLVEX_BENCH_STATE_GRID
 // (default /tmp/tolvex-bench-state-grid.gsb) and kept for later runs.
@@ -144,7 +147,7 @@ struct JobSet {
 
 std::shared_ptr<const Grid> beta2007, stateGrid;
 std::shared_ptr<const GridChain> betaAlone, chain;
-std::vector<JobSet> inside, outside;
+std::vector<JobSet> inside, outside, revisited;
 
 void batch(benchmark::State &state, const std::shared_ptr<const GridChain> &grids,
            const std::vector<JobSet> &jobs) {
@@ -186,6 +189,10 @@ void pointInsideBeta(benchmark::State &s) { pointByPoint(s, betaAlone, inside); 
 void pointInsideChain(benchmark::State &s) { pointByPoint(s, chain, inside); }
 void pointOutsideBeta(benchmark::State &s) { pointByPoint(s, betaAlone, outside); }
 void pointOutsideChain(benchmark::State &s) { pointByPoint(s, chain, outside); }
+void batchRevisitedBeta(benchmark::State &s) { batch(s, betaAlone, revisited); }
+void batchRevisitedChain(benchmark::State &s) { batch(s, chain, revisited); }
+void pointRevisitedBeta(benchmark::State &s) { pointByPoint(s, betaAlone, revisited); }
+void pointRevisitedChain(benchmark::State &s) { pointByPoint(s, chain, revisited); }
 
 BENCHMARK(batchInsideBeta);
 BENCHMARK(batchInsideChain);
@@ -195,6 +202,10 @@ BENCHMARK(pointInsideBeta);
 BENCHMARK(pointInsideChain);
 BENCHMARK(pointOutsideBeta);
 BENCHMARK(pointOutsideChain);
+BENCHMARK(batchRevisitedBeta);
+BENCHMARK(batchRevisitedChain);
+BENCHMARK(pointRevisitedBeta);
+BENCHMARK(pointRevisitedChain);
 
 // What is compared must be what it claims: the state grid served from its
 // file, every inside point shifted by it, every outside point by BeTA2007
@@ -216,6 +227,12 @@ void prepare() {
             jobs->push_back(std::move(s));
         }
     }
+    // Four jobs of the first inside set, their blocks few enough to stay.
+    JobSet few;
+    const std::size_t fewPoints = 4 * static_cast<std::size_t>(pointsPerJob);
+    few.points.assign(inside[0].points.begin(), inside[0].points.begin() + fewPoints);
+    for (const CoordPair &p : few.points) few.x.push_back(p.x), few.y.push_back(p.y);
+    revisited.push_back(std::move(few));
     Transformer chained(chain), alone(betaAlone);
     for (const auto *jobs : {&inside, &outside}) {
         const int expected = jobs == &inside ? 0 : 1;

@@ -138,8 +138,12 @@ bool NodeCache::readCachedPair(int64_t offset, int64_t &lastBlock, const Slot *&
         const Slot &slot = *lastSlot;
         const uint32_t before = slot.sequence.load(std::memory_order_acquire);
         if (before & 1u || slot.tag.load(std::memory_order_acquire) != block * 2) return false;
-        for (std::size_t i = 0; i < 4; ++i)
-            shifts[i] = slot.shifts[2 * record + i].load(std::memory_order_acquire);
+        // Four words, written out: a loop over atomics stays a loop.
+        const std::atomic<uint32_t> *words = slot.shifts + 2 * record;
+        shifts[0] = words[0].load(std::memory_order_acquire);
+        shifts[1] = words[1].load(std::memory_order_acquire);
+        shifts[2] = words[2].load(std::memory_order_acquire);
+        shifts[3] = words[3].load(std::memory_order_acquire);
         return slot.sequence.load(std::memory_order_relaxed) == before;
     }
     // The second record opens the next block.

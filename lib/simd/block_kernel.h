@@ -354,11 +354,18 @@ private:
         }
         // Row k: the south pair's latitude and longitude shifts of its
         // first node and of the node west of it, then the north pair's.
-        double shifts[8][width] = {};
+        // Written for the lanes found; the others get zeros below.
+        double shifts[8][width];
         const int64_t rowBytes = static_cast<int64_t>(g.nodesPerRow) * record;
         uint32_t found = g.nodeCache->cachedCells(southOffsets, wanted, rowBytes, shifts[0], width);
         if (found != wanted)
             found |= g.nodeCache->fillCells(southOffsets, wanted & ~found, rowBytes, shifts[0], width);
+        static_assert(width < 32, "a lane mask is 32 bits");
+        if (found != (1u << width) - 1) {
+            for (unsigned j = 0; j < width; ++j)
+                if (!(found >> j & 1))
+                    for (auto &row : shifts) row[j] = 0.0;
+        }
         double fetched[width];
         for (unsigned j = 0; j < width; ++j) fetched[j] = found >> j & 1 ? 1.0 : 0.0;
         lat = {L::load(shifts[0]), L::load(shifts[2]), L::load(shifts[4]), L::load(shifts[6])};
