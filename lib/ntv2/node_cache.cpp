@@ -83,10 +83,32 @@ ErrorCode NodeCache::nodePair(uint32_t subGrid, int64_t node, float shifts[4]) c
 
 ErrorCode NodeCache::cell(uint32_t subGrid, int64_t south, int64_t north, float shifts[8]) const {
     const int64_t first = nodeRanges_[subGrid].begin;
-    const ErrorCode error = recordPair(first + south * static_cast<int64_t>(recordSize), shifts);
-    return error != ErrorCode::none
-               ? error
-               : recordPair(first + north * static_cast<int64_t>(recordSize), shifts + 4);
+    const int64_t southAt = first + south * static_cast<int64_t>(recordSize);
+    const int64_t northAt = first + north * static_cast<int64_t>(recordSize);
+    if (!fileChanged_.load(std::memory_order_relaxed)) {
+        int64_t lastBlock = emptyTag;
+        const Slot *lastSlot = nullptr;
+        uint32_t bits[8];
+        if (readCachedPair(southAt, lastBlock, lastSlot, bits) &&
+            readCachedPair(northAt, lastBlock, lastSlot, bits + 4)) {
+            for (int i = 0; i < 8; ++i) shifts[i] = std::bit_cast<float>(bits[i]);
+            return ErrorCode::none;
+        }
+        // A cell new to the cache mostly lacks its south row's block and its
+        // north row's: read together, with one look at the file for both.
+        int64_t blocks[4];
+        std::size_t missing = 0;
+        for (const int64_t at : {southAt, southAt + static_cast<int64_t>(recordSize), northAt,
+                                 northAt + static_cast<int64_t>(recordSize)}) {
+            const int64_t block = at / static_cast<int64_t>(blockBytes);
+            if (!cachedSlot(block) && std::find(blocks, blocks + missing, block) == blocks + missing)
+                blocks[missing++] = block;
+        }
+        if (missing > 1) fillBlocks(blocks, missing);
+    }
+    // Damaged blocks, read errors and a changed file give their errors here.
+    const ErrorCode error = recordPair(southAt, shifts);
+    return error != ErrorCode::none ? error : recordPair(northAt, shifts + 4);
 }
 
 ErrorCode NodeCache::recordPair(int64_t offset, float shifts[4]) const {
@@ -268,6 +290,11 @@ uint32_t NodeCache::fillCells(const int64_t *southOffsets, uint32_t lanes, int64
             }
         }
     }
+    fillBlocks(blocks, count);
+    return cachedCells(southOffsets, lanes, rowBytes, shifts, stride);
+}
+
+void NodeCache::fillBlocks(const int64_t *blocks, std::size_t count) const {
     // Read in groups, the file's size and modification time asked once per
     // group after its reads: a look costs a system call, as much as a read.
     constexpr std::size_t group = 8;
@@ -286,7 +313,7 @@ uint32_t NodeCache::fillCells(const int64_t *southOffsets, uint32_t lanes, int64
         }
         if (fileChanged_.load(std::memory_order_relaxed) || file_.changedSinceOpen()) {
             fileChanged_.store(true, std::memory_order_relaxed);
-            return 0;
+            return;
         }
         for (std::size_t k = 0; k < n; ++k) {
             if (lengths[k] == 0) continue;
@@ -297,7 +324,6 @@ uint32_t NodeCache::fillCells(const int64_t *southOffsets, uint32_t lanes, int64
             if (!cachedSlot(block)) publish(*sets_[setIndex], block, bytes[k], lengths[k]);
         }
     }
-    return cachedCells(southOffsets, lanes, rowBytes, shifts, stride);
 }
 
 bool NodeCache::shiftsInRange(int64_t start, std::size_t length, const unsigned char *bytes) const {

@@ -116,6 +116,11 @@ private:
 
     ErrorCode readRecords(int64_t block, std::size_t first, std::size_t count,
                           uint32_t *shifts) const;
+    // Reads and caches those of `blocks` that no slot holds, with one look
+    // at the file's size and modification time per few blocks.  Once the
+    // file has changed it caches nothing more; a block it cannot read it
+    // leaves to readRecords(), which gives the error.
+    void fillBlocks(const int64_t *blocks, std::size_t count) const;
     // Caches `length` bytes of `block` in a way of `set`, whose fill mutex
     // the caller holds.
     Slot &publish(Set &set, int64_t block, const unsigned char *bytes, std::size_t length) const;
