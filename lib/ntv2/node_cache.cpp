@@ -81,36 +81,6 @@ ErrorCode NodeCache::nodePair(uint32_t subGrid, int64_t node, float shifts[4]) c
     return recordPair(nodeRanges_[subGrid].begin + node * static_cast<int64_t>(recordSize), shifts);
 }
 
-ErrorCode NodeCache::cell(uint32_t subGrid, int64_t south, int64_t north, float shifts[8]) const {
-    const int64_t first = nodeRanges_[subGrid].begin;
-    const int64_t southAt = first + south * static_cast<int64_t>(recordSize);
-    const int64_t northAt = first + north * static_cast<int64_t>(recordSize);
-    if (!fileChanged_.load(std::memory_order_relaxed)) {
-        int64_t lastBlock = emptyTag;
-        const Slot *lastSlot = nullptr;
-        uint32_t bits[8];
-        if (readCachedPair(southAt, lastBlock, lastSlot, bits) &&
-            readCachedPair(northAt, lastBlock, lastSlot, bits + 4)) {
-            for (int i = 0; i < 8; ++i) shifts[i] = std::bit_cast<float>(bits[i]);
-            return ErrorCode::none;
-        }
-        // A cell new to the cache mostly lacks its south row's block and its
-        // north row's: read together, with one look at the file for both.
-        int64_t blocks[4];
-        std::size_t missing = 0;
-        for (const int64_t at : {southAt, southAt + static_cast<int64_t>(recordSize), northAt,
-                                 northAt + static_cast<int64_t>(recordSize)}) {
-            const int64_t block = at / static_cast<int64_t>(blockBytes);
-            if (!cachedSlot(block) && std::find(blocks, blocks + missing, block) == blocks + missing)
-                blocks[missing++] = block;
-        }
-        if (missing > 1) fillBlocks(blocks, missing);
-    }
-    // Damaged blocks, read errors and a changed file give their errors here.
-    const ErrorCode error = recordPair(southAt, shifts);
-    return error != ErrorCode::none ? error : recordPair(northAt, shifts + 4);
-}
-
 ErrorCode NodeCache::recordPair(int64_t offset, float shifts[4]) const {
     if (fileChanged_.load(std::memory_order_relaxed)) [[unlikely]]
         return ErrorCode::readError;
@@ -141,9 +111,11 @@ const NodeCache::Slot *NodeCache::cachedSlot(int64_t block) const {
 }
 
 // One node pair from the cache, the slot of the block last read remembered
-// in `lastBlock` and `lastSlot`.
-bool NodeCache::readCachedPair(int64_t offset, int64_t &lastBlock, const Slot *&lastSlot,
-                               uint32_t shifts[4]) const {
+// in `lastBlock` and `lastSlot`.  Inlined into each caller: it runs four
+// times per point of the lanes, where a call costs a tenth of its work.
+[[gnu::always_inline]] inline bool NodeCache::readCachedPair(int64_t offset, int64_t &lastBlock,
+                                                           const Slot *&lastSlot,
+                                                           uint32_t shifts[4]) const {
     // Offsets are never negative: unsigned arithmetic divides by shifts.
     const auto at = static_cast<uint64_t>(offset);
     const auto block = static_cast<int64_t>(at / blockBytes);
@@ -172,6 +144,36 @@ bool NodeCache::readCachedPair(int64_t offset, int64_t &lastBlock, const Slot *&
     if (!tryRead(*lastSlot, block, record, 1, shifts, damaged) || damaged) return false;
     const Slot *next = cachedSlot(block + 1);
     return next && tryRead(*next, block + 1, 0, 1, shifts + 2, damaged) && !damaged;
+}
+
+ErrorCode NodeCache::cell(uint32_t subGrid, int64_t south, int64_t north, float shifts[8]) const {
+    const int64_t first = nodeRanges_[subGrid].begin;
+    const int64_t southAt = first + south * static_cast<int64_t>(recordSize);
+    const int64_t northAt = first + north * static_cast<int64_t>(recordSize);
+    if (!fileChanged_.load(std::memory_order_relaxed)) {
+        int64_t lastBlock = emptyTag;
+        const Slot *lastSlot = nullptr;
+        uint32_t bits[8];
+        if (readCachedPair(southAt, lastBlock, lastSlot, bits) &&
+            readCachedPair(northAt, lastBlock, lastSlot, bits + 4)) {
+            for (int i = 0; i < 8; ++i) shifts[i] = std::bit_cast<float>(bits[i]);
+            return ErrorCode::none;
+        }
+        // A cell new to the cache mostly lacks its south row's block and its
+        // north row's: read together, with one look at the file for both.
+        int64_t blocks[4];
+        std::size_t missing = 0;
+        for (const int64_t at : {southAt, southAt + static_cast<int64_t>(recordSize), northAt,
+                                 northAt + static_cast<int64_t>(recordSize)}) {
+            const int64_t block = at / static_cast<int64_t>(blockBytes);
+            if (!cachedSlot(block) && std::find(blocks, blocks + missing, block) == blocks + missing)
+                blocks[missing++] = block;
+        }
+        if (missing > 1) fillBlocks(blocks, missing);
+    }
+    // Damaged blocks, read errors and a changed file give their errors here.
+    const ErrorCode error = recordPair(southAt, shifts);
+    return error != ErrorCode::none ? error : recordPair(northAt, shifts + 4);
 }
 
 uint32_t NodeCache::cachedCells(const int64_t *southOffsets, uint32_t lanes, int64_t rowBytes,
