@@ -12,8 +12,7 @@
 
 namespace tolvex::cli {
 
-// Digits and separators are read and written eight bytes to a word, the
-// first byte lowest.
+// Where a line's bytes are read as a word, its first byte is the lowest.
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
