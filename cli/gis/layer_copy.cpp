@@ -262,10 +262,16 @@ std::string LayerCopy::convert(OGRFeature &feature, MessageLanguage language) {
                 failure = errorMessage(static_cast<uint16_t>(pointError), language);
             if (failure.empty()) failure = CPLGetLastErrorMsg();
             if (failure.empty()) failure = "GDAL cannot transform this geometry";
-            // Never the half-moved geometry, nor the engine's 0, 0.
+            // Never the half-moved geometry, nor the engine's 0, 0.  GDAL's
+            // factory makes the empty geometry flat: a Z or M layer gets one
+            // of its own kind, as the geometry core writes it.
             const OGRwkbGeometryType type = geometry->getGeometryType();
             OGRGeometryFactory::destroyGeometry(geometry);
             geometry = OGRGeometryFactory::createGeometry(type);
+            if (geometry) {
+                geometry->set3D(OGR_GT_HasZ(type));
+                geometry->setMeasured(OGR_GT_HasM(type));
+            }
             // GDAL reported the failure too; it is ours to report.
             CPLErrorReset();
         }

@@ -3,7 +3,9 @@
 // converted: a failed point is reported as FILE:LAYER:FID: reason, counted,
 // and its feature keeps its attributes with an empty geometry (or, where the
 // format cannot hold one, is left out); no point is ever written at 0, 0.
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 
 #include <cmath>
 #include <filesystem>
@@ -170,6 +172,47 @@ TEST(GisFailures, DxfLeavesAFailedPointOut) {
     ASSERT_EQ(out[0].features.size(), 1u);
     EXPECT_EQ(out[0].features[0].wkt.substr(0, 5), "POINT");
     EXPECT_GT(out[0].features[0].vertices.at(0).x, 500000.0);
+}
+
+// The empty geometry of a failed feature is of the failed geometry's own
+// kind, Z and M included, as the geometry core writes it: GDAL's factory
+// makes it flat (a LINESTRING M came out as LINESTRING EMPTY).
+TEST(GisFailures, AFailedFeatureKeepsTheZAndMOfItsGeometry) {
+    struct Case {
+        LayerToWrite layer;
+        const char *empty;  // ISO WKT
+    };
+    const Case cases[] = {
+        {{"punkte", 31467, static_cast<int>(wkbPoint25D), {}, {{{}, "POINT Z (3200000 5000000 7)"}}},
+         "POINT Z EMPTY"},
+        {{"linien", 31467, wkbLineStringM, {},
+          {{{}, "LINESTRING M (3544876.512 5712345.12 1,3200000 5000000 2)"}}},
+         "LINESTRING M EMPTY"},
+        {{"flaechen", 31467, wkbPolygonZM, {},
+          {{{}, "POLYGON ZM ((3200000 5000000 1 2,3200100 5000000 1 2,3200100 5000100 1 2,"
+                "3200000 5000000 1 2))"}}},
+         "POLYGON ZM EMPTY"},
+    };
+    ScratchDirectory directory;
+    std::vector<LayerToWrite> layers;
+    for (const Case &c : cases) layers.push_back(c.layer);
+    writeDataset(directory.file("in.gpkg"), "GPKG", layers);
+    const ProgramRun run =
+        runTolvex({{"-t", "utm32", "in.gpkg", "-o", "out.gpkg"}, directory.file("")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    GDALDatasetUniquePtr out(GDALDataset::Open(directory.file("out.gpkg").c_str(),
+                                               GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    ASSERT_TRUE(out);
+    OGRWktOptions iso;
+    iso.variant = wkbVariantIso;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layer.name);
+        OGRLayer *layer = out->GetLayerByName(c.layer.name.c_str());
+        ASSERT_TRUE(layer);
+        const OGRFeatureUniquePtr feature(layer->GetNextFeature());
+        ASSERT_TRUE(feature && feature->GetGeometryRef());
+        EXPECT_EQ(feature->GetGeometryRef()->exportToWkt(iso), c.empty);
+    }
 }
 
 // A grid for another datum is refused by name before the output is made,
