@@ -65,32 +65,63 @@ _PG_init(void)
 	MarkGUCPrefixReserved("tolvex");
 }
 
+/* A plan with the arguments, settings and user it was made for. */
+typedef struct KeptPlan
+{
+	struct varlena *target;		/* copies of the arguments; NULL for SQL NULL */
+	struct varlena *source;
+	struct varlena *grids;
+	uint64		generation;
+	Oid			user;
+	TolvexPlan *plan;			/* NULL: the slot is free */
+} KeptPlan;
+
+/* Plans kept by one call site: a column of targets (or sources) takes a
+ * few values, row after row in any order, and each would otherwise make
+ * its plan again, with a file lookup, whenever it follows another. */
+#define PLANS_KEPT 8
+
 /* What one call site (one function call in a query) keeps from row to row
- * in fn_extra: PostGIS's two functions, and the plan with the arguments,
- * settings and user it was made for. */
+ * in fn_extra: PostGIS's two functions, and the plans. */
 typedef struct CallSite
 {
 	FmgrInfo	asEwkb;			/* ST_AsEWKB(geometry) */
 	FmgrInfo	fromEwkb;		/* ST_GeomFromEWKB(bytea) */
-	struct varlena *target;		/* copies of the arguments; NULL for SQL NULL */
-	struct varlena *source;
-	struct varlena *grids;
 	bool		constant[4];	/* argument n is the same in every row (a constant) */
-	uint64		generation;
-	Oid			user;
 	bytea	   *converted;		/* the last row's EWKB, for ST_GeomFromEWKB() */
 	Size		convertedRoom;	/* bytes it holds */
-	TolvexPlan *plan;
-	MemoryContextCallback freePlan;
+	KeptPlan	plans[PLANS_KEPT];
+	int			last;			/* the slot the last row used */
+	int			next;			/* the slot a new plan takes, in turn */
+	MemoryContextCallback freePlans;
 } CallSite;
 
 static void
-freePlan(void *arg)
+freeKeptPlan(KeptPlan *kept)
+{
+	tolvex_plan_free(kept->plan);
+	kept->plan = NULL;
+	if (kept->target)
+		pfree(kept->target);
+	if (kept->source)
+		pfree(kept->source);
+	if (kept->grids)
+		pfree(kept->grids);
+	kept->target = kept->source = kept->grids = NULL;
+}
+
+/* When the call site's memory goes: only the plans live outside it. */
+static void
+freePlans(void *arg)
 {
 	CallSite   *site = (CallSite *) arg;
+	int			i;
 
-	tolvex_plan_free(site->plan);
-	site->plan = NULL;
+	for (i = 0; i < PLANS_KEPT; i++)
+	{
+		tolvex_plan_free(site->plans[i].plan);
+		site->plans[i].plan = NULL;
+	}
 }
 
 /* PostGIS's function `name`(argType) in the schema of the geometry type. */
@@ -128,28 +159,34 @@ callSite(FunctionCallInfo fcinfo)
 	/* A constant argument is compared once, not in every row. */
 	for (n = 1; n <= 3; n++)
 		site->constant[n] = get_fn_expr_arg_stable(flinfo, n);
-	site->freePlan.func = freePlan;
-	site->freePlan.arg = site;
-	MemoryContextRegisterResetCallback(flinfo->fn_mcxt, &site->freePlan);
+	site->freePlans.func = freePlans;
+	site->freePlans.arg = site;
+	MemoryContextRegisterResetCallback(flinfo->fn_mcxt, &site->freePlans);
 	flinfo->fn_extra = site;
 	return site;
 }
 
-/* Whether argument `n` holds the value `kept` holds (both NULL counts). */
+/* Whether `value` (NULL for SQL NULL) is what `kept` holds. */
 static bool
-sameArgument(const CallSite *site, FunctionCallInfo fcinfo, int n, const struct varlena *kept)
+sameValue(const struct varlena *value, const struct varlena *kept)
 {
-	const struct varlena *value;
-
-	if (site->constant[n])
-		return true;
-	if (PG_ARGISNULL(n))
-		return kept == NULL;
-	if (kept == NULL)
-		return false;
-	value = PG_DETOAST_DATUM_PACKED(PG_GETARG_DATUM(n));
+	if (value == NULL || kept == NULL)
+		return value == kept;
 	return VARSIZE_ANY_EXHDR(value) == VARSIZE_ANY_EXHDR(kept) &&
 		memcmp(VARDATA_ANY(value), VARDATA_ANY(kept), VARSIZE_ANY_EXHDR(kept)) == 0;
+}
+
+/* Whether `kept` was made for this row's arguments, `values` (those that
+ * are the same in every row are not compared), and for the settings and
+ * user now in force. */
+static bool
+planFits(const CallSite *site, const KeptPlan *kept, struct varlena *const *values)
+{
+	return kept->plan != NULL && kept->generation == settingsGeneration &&
+		kept->user == GetUserId() &&
+		(site->constant[1] || sameValue(values[1], kept->target)) &&
+		(site->constant[2] || sameValue(values[2], kept->source)) &&
+		(site->constant[3] || sameValue(values[3], kept->grids));
 }
 
 static struct varlena *
@@ -254,7 +291,7 @@ gridNames(FunctionCallInfo fcinfo, int *count)
 }
 
 static void
-makePlan(CallSite *site, FunctionCallInfo fcinfo)
+makePlan(KeptPlan *kept, FunctionCallInfo fcinfo)
 {
 	TolvexPlanRequest request;
 	TolvexReport report;
@@ -268,33 +305,54 @@ makePlan(CallSite *site, FunctionCallInfo fcinfo)
 	request.defaultGrids = gridsSetting ? gridsSetting : "";
 	request.gridFolders = gridPathSetting ? gridPathSetting : "";
 
-	/* The old plan goes first: nothing below may leave the site holding a
-	 * plan for other arguments. */
-	tolvex_plan_free(site->plan);
-	site->plan = NULL;
-	if (site->target)
-		pfree(site->target);
-	if (site->source)
-		pfree(site->source);
-	if (site->grids)
-		pfree(site->grids);
-	site->target = site->source = site->grids = NULL;
-
+	/* The slot's old plan goes first: nothing below may leave it holding
+	 * a plan for other arguments. */
+	freeKeptPlan(kept);
 	plan = tolvex_plan_create(&request, &report);
 	if (plan == NULL)
 		raiseReport(&report);
-	site->plan = plan;
-	site->target = keptArgument(fcinfo, 1);
-	site->source = keptArgument(fcinfo, 2);
-	site->grids = keptArgument(fcinfo, 3);
-	site->generation = settingsGeneration;
-	site->user = GetUserId();
+	kept->plan = plan;
+	kept->target = keptArgument(fcinfo, 1);
+	kept->source = keptArgument(fcinfo, 2);
+	kept->grids = keptArgument(fcinfo, 3);
+	kept->generation = settingsGeneration;
+	kept->user = GetUserId();
+}
+
+/* The plan for this row's arguments: the last row's, another kept one, or
+ * a new one in the next slot. */
+static TolvexPlan *
+planFor(CallSite *site, FunctionCallInfo fcinfo)
+{
+	struct varlena *values[4] = {NULL, NULL, NULL, NULL};
+	int			n;
+	int			i;
+
+	for (n = 1; n <= 3; n++)
+		if (!site->constant[n] && !PG_ARGISNULL(n))
+			values[n] = PG_DETOAST_DATUM_PACKED(PG_GETARG_DATUM(n));
+	if (planFits(site, &site->plans[site->last], values))
+		return site->plans[site->last].plan;
+	for (i = 0; i < PLANS_KEPT; i++)
+	{
+		if (planFits(site, &site->plans[i], values))
+		{
+			site->last = i;
+			return site->plans[i].plan;
+		}
+	}
+	i = site->next;
+	site->next = (i + 1) % PLANS_KEPT;
+	makePlan(&site->plans[i], fcinfo);
+	site->last = i;
+	return site->plans[i].plan;
 }
 
 static Datum
 transformGeometry(FunctionCallInfo fcinfo, bool nullOnFailedPoint)
 {
 	CallSite   *site;
+	TolvexPlan *plan;
 	bytea	   *ewkb;
 	const unsigned char *result = NULL;
 	size_t		resultSize = 0;
@@ -304,13 +362,10 @@ transformGeometry(FunctionCallInfo fcinfo, bool nullOnFailedPoint)
 	if (PG_ARGISNULL(0) || PG_ARGISNULL(1))
 		PG_RETURN_NULL();
 	site = callSite(fcinfo);
-	if (site->plan == NULL || site->generation != settingsGeneration ||
-		site->user != GetUserId() || !sameArgument(site, fcinfo, 1, site->target) ||
-		!sameArgument(site, fcinfo, 2, site->source) || !sameArgument(site, fcinfo, 3, site->grids))
-		makePlan(site, fcinfo);
+	plan = planFor(site, fcinfo);
 
 	ewkb = DatumGetByteaPP(FunctionCall1(&site->asEwkb, PG_GETARG_DATUM(0)));
-	if (tolvex_plan_transform(site->plan, (const unsigned char *) VARDATA_ANY(ewkb),
+	if (tolvex_plan_transform(plan, (const unsigned char *) VARDATA_ANY(ewkb),
 							  VARSIZE_ANY_EXHDR(ewkb), &result, &resultSize,
 							  &report) != TOLVEX_TRANSFORMED)
 	{

@@ -114,6 +114,42 @@ INSERT INTO mixed VALUES
   (5, 'SRID=25832;POINT(500000 5500000)', 'gk3'),
   (6, 'SRID=31467;POINT(3500000 5500000)', 'utm32');
 SELECT id, ST_AsEWKT(tolvex_transform(g, target), 4) FROM mixed ORDER BY id;
+-- Arguments that change from row to row, interleaved: first six kinds,
+-- which the plans a call site keeps serve, then more kinds than it keeps.
+-- Each row as a statement of its own, with its arguments as constants,
+-- gives it.
+CREATE TABLE varying AS
+  SELECT i,
+         CASE (i / 2) % 3 WHEN 0 THEN ST_MakePoint(3450000 + i * 1000.5, 5400000 + i * 2000.25)
+                          WHEN 1 THEN ST_MakePoint(450000 + i * 1000.5, 5400000 + i * 2000.25)
+                          ELSE ST_SetSRID(ST_MakePoint(4450000 + i * 1000.5,
+                                                       5400000 + i * 2000.25), 31468) END AS g,
+         CASE WHEN i <= 30 THEN (ARRAY['utm32', 'gk4'])[1 + i % 2]
+              ELSE (ARRAY['utm32', 'utm33', 'gk4', 'gk3', 'etrs89', 'wgs84', 'dhdn', 'utm32z',
+                          'utm33z', 'EPSG:25832', 'gk5'])[1 + i % 11] END AS target,
+         CASE (i / 2) % 3 WHEN 0 THEN 'gk3' WHEN 1 THEN 'utm32' END AS source,
+         CASE WHEN i > 30 AND i % 5 = 0 THEN ARRAY['BETA2007.gsb'] END AS grids
+  FROM generate_series(1, 60) AS i;
+ALTER TABLE varying ADD COLUMN x float8, ADD COLUMN y float8;
+UPDATE varying SET x = ST_X(c), y = ST_Y(c)
+  FROM (SELECT i, tolvex_transform(g, target, source, grids) AS c FROM varying) AS t
+  WHERE varying.i = t.i;
+CREATE TABLE alone (i int, x float8, y float8);
+DO $$
+DECLARE
+  row record;
+  c geometry;
+BEGIN
+  FOR row IN SELECT * FROM varying LOOP
+    EXECUTE format('SELECT tolvex_transform(%L::geometry, %L, %L, %L)',
+                   row.g, row.target, row.source, row.grids) INTO c;
+    INSERT INTO alone VALUES (row.i, ST_X(c), ST_Y(c));
+  END LOOP;
+END $$;
+SELECT count(*) AS rows,
+       count(*) FILTER (WHERE float8send(v.x) IS DISTINCT FROM float8send(a.x)
+                           OR float8send(v.y) IS DISTINCT FROM float8send(a.y)) AS differing
+FROM varying AS v JOIN alone AS a USING (i);
 
 -- The README's worked example: a parcel table from strip 3 to UTM 32.
 CREATE TABLE flurstuecke (id int PRIMARY KEY, kennzeichen text, geom geometry(Polygon, 31467));
