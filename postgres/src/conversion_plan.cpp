@@ -48,6 +48,20 @@ void fill(TolvexReport &report, const GridProblem &problem) {
     fill(report, problem.outcome, problem.message, problem.hint);
 }
 
+// What a plan's call threw, as its report: nothing may be thrown to the
+// C side, whose errors are PostgreSQL's jumps.  Only inside a catch block.
+void reportThrown(TolvexReport &report) {
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        fill(report, TOLVEX_OUT_OF_MEMORY, "out of memory");
+    } catch (const std::exception &e) {
+        fill(report, TOLVEX_INTERNAL, e.what());
+    } catch (...) {
+        fill(report, TOLVEX_INTERNAL, "unknown exception");
+    }
+}
+
 std::string systemChoices() {
     std::string names;
     for (const NamedSystem &entry : tolvex::namedSystems())
@@ -182,12 +196,8 @@ TolvexPlan *tolvex_plan_create(const TolvexPlanRequest *request, TolvexReport *r
         grids.folders = tolvex::postgres::splitList(request->gridFolders, ':');
         if (plan->source && !plan->addConversion(*plan->source, 0, *report)) return nullptr;
         return plan.release();
-    } catch (const std::bad_alloc &) {
-        fill(*report, TOLVEX_OUT_OF_MEMORY, "out of memory");
-    } catch (const std::exception &e) {
-        fill(*report, TOLVEX_INTERNAL, e.what());
     } catch (...) {
-        fill(*report, TOLVEX_INTERNAL, "unknown exception");
+        reportThrown(*report);
     }
     return nullptr;
 }
@@ -243,12 +253,8 @@ TolvexOutcome tolvex_plan_transform(TolvexPlan *plan, const unsigned char *ewkb,
             return TOLVEX_OTHER_SYSTEM;
         }
         fill(*report, TOLVEX_INTERNAL, "unknown geometry status");
-    } catch (const std::bad_alloc &) {
-        fill(*report, TOLVEX_OUT_OF_MEMORY, "out of memory");
-    } catch (const std::exception &e) {
-        fill(*report, TOLVEX_INTERNAL, e.what());
     } catch (...) {
-        fill(*report, TOLVEX_INTERNAL, "unknown exception");
+        reportThrown(*report);
     }
     return report->outcome;
 }
