@@ -213,8 +213,14 @@ std::size_t Transformer::transformRun(const CoordinateSystem &source, const Coor
                                       std::size_t count, const double *xS, const double *yS,
                                       double *xT, double *yT, uint16_t *status,
                                       int16_t *gridUsed) {
+    if (count < 2) {
+        pathCounts_.perPoint += count;
+        return transformEach(source, target, count, xS, yS, xT, yT, status, gridUsed);
+    }
+    // Made after the check above: filling its parameters is a cost that a
+    // call of one point (a PostgreSQL row's geometry) need not pay.
     LanePlan plan;
-    if (count < 2 || !planLanes(source, target, plan)) {
+    if (!planLanes(source, target, plan)) {
         pathCounts_.perPoint += count;
         return transformEach(source, target, count, xS, yS, xT, yT, status, gridUsed);
     }

@@ -109,6 +109,14 @@ std::size_t GeometryTransformer::pointIndex(const GeometrySpan &span, std::size_
     return index;
 }
 
+bool GeometryTransformer::sridFits(int32_t srid) {
+    if (srid != lastSrid_) {
+        lastSridFits_ = sridFitsSource(srid, source_);
+        lastSrid_ = srid;
+    }
+    return lastSridFits_;
+}
+
 std::size_t GeometryTransformer::transform(const WkbView *geometries, std::size_t count,
                                            GeometryBatch &batch) {
     batch.bytes.clear();
@@ -131,7 +139,7 @@ std::size_t GeometryTransformer::transform(const WkbView *geometries, std::size_
         }
         for (std::size_t n = span.firstNode; n < span.firstNode + span.nodeCount; ++n) {
             const GeometryNode &node = parsed_.nodes[n];
-            if (node.hasSrid && !sridFitsSource(node.srid, source_)) {
+            if (node.hasSrid && !sridFits(node.srid)) {
                 result.status = GeometryStatus::otherSystem;
                 result.srid = node.srid;
                 break;

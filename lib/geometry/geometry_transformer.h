@@ -157,6 +157,11 @@ private:
     // The index among all the geometry's points of its `failed`-th point
     // with coordinates (POINT EMPTY counts as a point without them).
     std::size_t pointIndex(const GeometrySpan &span, std::size_t failed) const;
+    // sridFitsSource() for the source, remembered for the last SRID asked:
+    // a caller that converts one geometry a call (a PostgreSQL row) asks
+    // for the same SRID every time, and the lookup by name costs a tenth
+    // of a point's conversion.
+    bool sridFits(int32_t srid);
 
     std::shared_ptr<const GridChain> grids_;
     CoordinateSystem source_, target_;
@@ -169,6 +174,8 @@ private:
     ParsedGeometries parsed_;
     std::vector<GeometrySpan> spans_;
     std::vector<uint16_t> status_;
+    int32_t lastSrid_ = 0;  // 0 fits every source
+    bool lastSridFits_ = true;
 };
 
 }  // namespace tolvex
