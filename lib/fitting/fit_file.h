@@ -26,7 +26,8 @@
 // part, must give the parameters stored, to within 1e-12 of the targets'
 // magnitude at every identical point.  A file damaged or edited by hand is
 // thus refused, never read as another transformation.  The numbers are
-// written in 17 significant digits and read back to their bits.
+// written in as many significant digits as read back to their bits (17 at
+// most).
 #pragma once
 
 #include <optional>

@@ -311,10 +311,20 @@ void appendJsonString(std::string &out, std::string_view text) {
 }
 
 void appendJsonNumber(std::string &out, double value) {
+    // The fewest significant digits, of 15 to 17, that read back to the
+    // same bits: 3544876.512 rather than 3544876.5120000001.
     char digits[40];
-    const auto [end, error] =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17);
-    out.append(digits, error == std::errc{} ? end : digits);
+    for (int precision = 15; precision <= 17; ++precision) {
+        const auto [end, error] =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, precision);
+        if (error != std::errc{}) break;
+        double back = 0.0;
+        std::from_chars(digits, end, back, std::chars_format::general);
+        if (back == value || precision == 17) {
+            out.append(digits, end);
+            return;
+        }
+    }
 }
 
 }  // namespace tolvex::fitting

@@ -38,7 +38,8 @@ std::optional<JsonValue> parseJson(std::string_view text, std::string &problem);
 // `text` as a JSON string, quoted and escaped.  Bytes that are not UTF-8
 // are taken as Windows-1252, the other encoding of German files.
 void appendJsonString(std::string &out, std::string_view text);
-// A finite double in 17 significant digits, which read back give its bits.
+// A finite double in the fewest significant digits (at most 17) that read
+// back give its bits.
 void appendJsonNumber(std::string &out, double value);
 
 }  // namespace tolvex::fitting
