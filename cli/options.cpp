@@ -56,7 +56,8 @@ bool parseDistribution(const std::string &text, fitting::Distribution &distribut
     if (text.size() > 3) {
         if (text[3] != ':') return false;
         const char *begin = text.data() + 4, *end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(begin, end, exponent);
+        const auto [stop, error] =
+            std::from_chars(begin, end, exponent, std::chars_format::general);
         if (error != std::errc{} || stop != end || !(exponent > 0.0) || !std::isfinite(exponent))
             return false;
     }

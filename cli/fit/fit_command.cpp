@@ -105,7 +105,8 @@ std::string parseFitOptions(int argc, const char *const *argv, FitOptions &optio
         } else if (name == "--flag-threshold") {
             double threshold = 0.0;
             const bool read = takeValue(text);
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threshold);
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(),
+                                                      threshold, std::chars_format::general);
             if (!read || error != std::errc{} || end != text.data() + text.size() ||
                 !(threshold > 0.0) || !std::isfinite(threshold))
                 return "--flag-threshold takes a positive number";
