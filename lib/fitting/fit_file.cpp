@@ -41,9 +41,13 @@ public:
         if (value.kind != Kind::object) return fail(path, "expected an object");
         for (const char *name : names)
             if (!value.member(name)) return fail(path, std::string("the field \"") + name + "\" is missing");
-        for (const auto &[key, member] : value.members)
+        // The member by its pair: clang 14 (the web build's) cannot capture
+        // a structured binding in a lambda.
+        for (const auto &entry : value.members) {
+            const std::string &key = entry.first;
             if (std::none_of(names.begin(), names.end(), [&](const char *name) { return key == name; }))
                 return fail(path, "an unknown field \"" + key + "\"");
+        }
         return true;
     }
 
