@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/system_names.h"
+#include "fitting/fit_texts.h"
 #include "number_text.h"
 #include "texts.h"
 
@@ -286,7 +287,10 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         gridUsed_.assign(xs_.size(), -1);
         result.pointsByGrid.assign(settings_.gridNames.size(), 0);
     }
-    if (!xs_.empty()) {
+    if (!xs_.empty() && settings_.fit) {
+        settings_.fit->transform(xs_.size(), xs_.data(), ys_.data(), xs_.data(), ys_.data(),
+                                 status_.data(), settings_.distribution);
+    } else if (!xs_.empty()) {
         transformer_.transform(settings_.source, settings_.target, xs_.size(), xs_.data(),
                                ys_.data(), xs_.data(), ys_.data(), status_.data(),
                                countGrids ? gridUsed_.data() : nullptr);
@@ -344,7 +348,8 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
             const uint16_t status = record.kind == LineKind::point ? status_[point] : 0;
             bool transformed = record.kind == LineKind::point && status == 0;
             if (record.kind == LineKind::point && status != 0) {
-                std::string reason = errorMessage(status, language);
+                std::string reason = settings_.fit ? fitting::pointStatusText(status, language)
+                                                   : errorMessage(status, language);
                 if (layout.swappedConverts && lineNumber == layout.firstLine)
                     reason += swappedColumnsText(language, layout.yColumn + 1, layout.xColumn + 1);
                 if (layout.stripNumberMissing && lineNumber == layout.firstLine)

@@ -16,6 +16,7 @@
 #include "engine/messages.h"
 #include "engine/transformer.h"
 #include "fields.h"
+#include "fitting/fitted_transformation.h"
 
 namespace tolvex::cli {
 
@@ -43,6 +44,12 @@ struct ConversionSettings {
     // * and * when it failed; the header, "convergence" and "scale".
     bool factors = false;
     int factorDecimals = 9;
+    // A fitted local transformation (--fit) in place of the engine's
+    // between source and target, which are then plain coordinates of no
+    // strip; and whether it distributes its identical points' residuals.
+    // A point of the fit is one inside its area (fitted_transformation.h).
+    std::shared_ptr<const fitting::FittedTransformation> fit;
+    fitting::Distribution distribution;
 };
 
 // Where the coordinates stand in the lines of one file.

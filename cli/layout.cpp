@@ -23,6 +23,7 @@ LayoutDetector::LayoutDetector(const LayoutRequest &request, const ConversionSet
     : request_(request),
       pointSettings_(settings),
       commaSettings_(settings),
+      fit_(settings.fit),
       commaGiven_(settings.decimalComma),
       transformer_(std::move(grids)) {
     transformer_.setRefuseImpossibleCoordinates(true);
@@ -128,6 +129,7 @@ bool LayoutDetector::converts(double x, double y) {
     // The engine takes a longitude of 1000 degrees to some strip: a point
     // number before the coordinates would be read as one.
     if (geographicSource_ && !(x >= -180.0 && x <= 180.0)) return false;
+    if (fit_) return fit_->check(x, y) == fitting::PointStatus::transformed;
     double xT = 0.0, yT = 0.0;
     return transformer_.transform(pointSettings_.source, pointSettings_.target, x, y, xT, yT) ==
            ErrorCode::none;
@@ -141,7 +143,8 @@ void LayoutDetector::readNumbers(std::string_view line, const Reading &reading) 
     // reports the fault.
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const std::string_view text = fields_[i].text(line);
-        Number number{i, 0.0, 0, text.find(',') != std::string_view::npos};
+        Number number{i, 0.0, 0, text.find(',') != std::string_view::npos,
+                      text.find(reading.decimalComma ? ',' : '.') != std::string_view::npos};
         if (parseCoordinate(text, settings, number.value, &number.letter) != AngleStatus::malformed)
             numbers_.push_back(number);
     }
@@ -167,27 +170,33 @@ bool LayoutDetector::tryNumbers(std::string_view line) {
         chosenBy_ = choice.byLetters ? ColumnsChosenBy::hemisphereLetters : ColumnsChosenBy::numbers;
         return true;
     };
-    for (const Reading &reading : readings_) {
-        readNumbers(line, reading);
-        // A decimal comma that no option asked for is read only where a
-        // number has one.
-        const bool commaNeeded = reading.decimalComma && !commaGiven_;
-        for (std::size_t i = 0; i + 1 < numbers_.size(); ++i) {
-            const Number &a = numbers_[i], &b = numbers_[i + 1];
-            if (commaNeeded && !a.comma && !b.comma) continue;
-            const LetterOrder order = letterOrder(a.letter, b.letter);
-            const bool byLetters = order == LetterOrder::swapped;
-            const Number &x = byLetters ? b : a, &y = byLetters ? a : b;
-            const Choice choice{reading, x.column, y.column, byLetters, x.value};
-            if (!fallback) fallback = choice;
-            if (order == LetterOrder::bothLatitudes || order == LetterOrder::bothLongitudes) continue;
-            // The first two numbers that the source system takes as a point:
-            // a leading numeric point number is not an easting.
-            if (converts(x.value, y.value)) return take(choice, true, false);
-            // Else a pair that is a point with its columns swapped (northing
-            // first), where no letter says which is which.
-            if (!swapped && a.letter == 0 && b.letter == 0 && converts(y.value, x.value))
-                swapped = choice;
+    // A fit's area may hold point numbers as well as coordinates (a local
+    // system numbered from 1000 with points 1001, 1002): there a pair
+    // written with decimals is taken first, then any pair.
+    for (int pass = fit_ ? 0 : 1; pass < 2; ++pass) {
+        for (const Reading &reading : readings_) {
+            readNumbers(line, reading);
+            // A decimal comma that no option asked for is read only where a
+            // number has one.
+            const bool commaNeeded = reading.decimalComma && !commaGiven_;
+            for (std::size_t i = 0; i + 1 < numbers_.size(); ++i) {
+                const Number &a = numbers_[i], &b = numbers_[i + 1];
+                if (commaNeeded && !a.comma && !b.comma) continue;
+                if (pass == 0 && (!a.fraction || !b.fraction)) continue;
+                const LetterOrder order = letterOrder(a.letter, b.letter);
+                const bool byLetters = order == LetterOrder::swapped;
+                const Number &x = byLetters ? b : a, &y = byLetters ? a : b;
+                const Choice choice{reading, x.column, y.column, byLetters, x.value};
+                if (!fallback) fallback = choice;
+                if (order == LetterOrder::bothLatitudes || order == LetterOrder::bothLongitudes) continue;
+                // The first two numbers that the source system takes as a point:
+                // a leading numeric point number is not an easting.
+                if (converts(x.value, y.value)) return take(choice, true, false);
+                // Else a pair that is a point with its columns swapped (northing
+                // first), where no letter says which is which.
+                if (!swapped && a.letter == 0 && b.letter == 0 && converts(y.value, x.value))
+                    swapped = choice;
+            }
         }
     }
     // When no pair is a point, the first two numbers, so that the lines
@@ -347,7 +356,7 @@ bool LayoutDetector::feed(std::string_view line, uint64_t lineNumber, uint64_t e
             splitFields(candidate_, layout_.delimiter, fields_, last + 1);
             if (fields_.size() > last) layout_.firstLine = candidateLine_;
         }
-        if (request_.columns.empty() && layout_.headerLine != 0) chooseByNames(line);
+        if (request_.columns.empty() && layout_.headerLine != 0 && !fit_) chooseByNames(line);
     }
     candidate_ = std::string();
     return true;

@@ -101,6 +101,7 @@ private:
         double value;
         char letter;  // its hemisphere letter, or 0
         bool comma;   // written with a comma
+        bool fraction;  // written with decimals (after a point or a comma)
     };
 
     void resolveColumns(std::string_view header = {});
@@ -121,6 +122,9 @@ private:
 
     LayoutRequest request_;
     ConversionSettings pointSettings_, commaSettings_;
+    // A fit's columns are those of its identical points, in their order:
+    // found among numbers, never by the header's easting and northing.
+    std::shared_ptr<const fitting::FittedTransformation> fit_;
     bool commaGiven_, geographicSource_;
     Transformer transformer_;
     std::vector<char> delimiters_;  // tried in this order

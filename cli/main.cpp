@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // tolvex: converts files of coordinates between Gauss-Krueger, UTM and
-// geographic systems, line by line, keeping everything but the coordinates.
+// geographic systems, or by a local fit on identical points, line by line,
+// keeping everything but the coordinates; `tolvex fit` makes such a fit.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "engine/grid_chain.h"
 #include "engine/grid_fit.h"
 #include "engine/messages.h"
+#include "fit/fit_command.h"
+#include "fit/fit_files.h"
 #include "gis/gis_run.h"
 #include "grid_lookup.h"
 #include "gridfiles/grid_files.h"
@@ -191,6 +194,18 @@ int convert(const Options &options) {
 
     RunSettings settings;
     settings.conversion = options.conversion;
+    // The fit, like the grids, before any output: a damaged fit file ends
+    // the run with nothing written.
+    if (!options.fitPath.empty()) {
+        fitting::LocalFit fit;
+        std::string problem;
+        if (!loadFitFile(options.fitPath, fit, problem)) {
+            complain(problem);
+            return 1;
+        }
+        settings.conversion.fit =
+            std::make_shared<const fitting::FittedTransformation>(std::move(fit.transformation));
+    }
     settings.conversion.gridNames = gridNamesOfRun;
     settings.layout = options.layout;
     settings.threads = options.threads != 0 ? options.threads
@@ -220,6 +235,7 @@ int convert(const Options &options) {
 int main(int argc, char **argv) {
     prepareStandardStreams();
     try {
+        if (argc > 1 && std::string(argv[1]) == "fit") return runFitCommand(argc - 1, argv + 1);
         Options options;
         const std::string error = parseOptions(argc, argv, options);
         if (!error.empty()) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "engine/system_names.h"
@@ -27,16 +28,6 @@ std::string unknownSystemText(const std::string &name) {
     return text;
 }
 
-bool parseDelimiter(const std::string &text, char &delimiter) {
-    if (text == ";" || text == "semicolon") delimiter = ';';
-    else if (text == "," || text == "comma") delimiter = ',';
-    else if (text == "\t" || text == "\\t" || text == "tab") delimiter = '\t';
-    else if (text == " " || text == "space" || text == "blank" || text == "whitespace")
-        delimiter = blankRuns;
-    else return false;
-    return true;
-}
-
 bool parseColumns(const std::string &text, std::vector<ColumnName> &columns) {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
@@ -58,7 +49,33 @@ bool parseColumns(const std::string &text, std::vector<ColumnName> &columns) {
     return x.number != y.number || !sameColumnName(x.name, y.name);
 }
 
+// "idw" or "idw:EXPONENT", the exponent a positive number.
+bool parseDistribution(const std::string &text, fitting::Distribution &distribution) {
+    if (text.rfind("idw", 0) != 0) return false;
+    double exponent = 2.0;
+    if (text.size() > 3) {
+        if (text[3] != ':') return false;
+        const char *begin = text.data() + 4, *end = text.data() + text.size();
+        const auto [stop, error] =
+            std::from_chars(begin, end, exponent, std::chars_format::general);
+        if (error != std::errc{} || stop != end || !(exponent > 0.0) || !std::isfinite(exponent))
+            return false;
+    }
+    distribution = {true, exponent};
+    return true;
+}
+
 }  // namespace
+
+bool parseDelimiter(const std::string &text, char &delimiter) {
+    if (text == ";" || text == "semicolon") delimiter = ';';
+    else if (text == "," || text == "comma") delimiter = ',';
+    else if (text == "\t" || text == "\\t" || text == "tab") delimiter = '\t';
+    else if (text == " " || text == "space" || text == "blank" || text == "whitespace")
+        delimiter = blankRuns;
+    else return false;
+    return true;
+}
 
 std::string systemTableText() {
     std::string text;
@@ -77,6 +94,8 @@ std::string systemTableText() {
 std::string usageText() {
     return "Usage: tolvex --from SYSTEM --to SYSTEM [options] [FILE...]\n"
            "       tolvex [--from SYSTEM] --to SYSTEM [options] GISFILE -o OUTPUT\n"
+           "       tolvex --fit FIT.json [--distribute idw[:EXPONENT]] [options] [FILE...]\n"
+           "       tolvex fit [--model similarity|affine] [options] PAIRS  (tolvex fit --help)\n"
            "\n"
            "Converts the coordinates in text files (or standard input) between Gauss-Krueger\n"
            "(DHDN90), UTM (ETRS89) and geographic coordinates, with the BeTA2007 datum\n"
@@ -131,6 +150,13 @@ std::string usageText() {
            "                         projection, 9 decimals unless -p says (* * failed;\n"
            "                         the header gets convergence and scale; text files\n"
            "                         with a Gauss-Krueger or UTM target only)\n"
+           "      --fit FIT.json     transform by a local fit (tolvex fit --save) instead of\n"
+           "                         --from and --to: the first two neighbouring numbers in\n"
+           "                         its area are x and y (or --columns); points beyond ten\n"
+           "                         times its identical points' reach fail\n"
+           "      --distribute idw[:EXPONENT]  with --fit, distribute the identical points'\n"
+           "                         residuals by inverse distance weighting (exponent 2\n"
+           "                         unless given), so that they land on their targets\n"
            "      --strict           stop at the first line that cannot be converted\n"
            "  -j, --threads N        worker threads (default: all cores)\n"
            "      --lang en|de       language of the messages about lines\n"
@@ -288,6 +314,12 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
                 return "--nln needs a layer name";
         } else if (name == "--overwrite" && flag()) {
             options.overwrite = true;
+        } else if (name == "--fit") {
+            if (!takeValue(options.fitPath) || options.fitPath.empty())
+                return "--fit needs a fit file (tolvex fit --save FIT.json)";
+        } else if (name == "--distribute") {
+            if (!takeValue(text) || !parseDistribution(text, options.conversion.distribution))
+                return "--distribute takes idw or idw:EXPONENT, the exponent a positive number";
         } else {
             return "unknown option " + argument;
         }
@@ -295,6 +327,20 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
     // A GIS layer's CRS may name the source system.
     const bool gisRun = gis::isGisRun(options.files, options.format);
     options.sourceGiven = haveFrom;
+    if (!options.fitPath.empty()) {
+        if (haveFrom || haveTo) return "--fit takes the place of --from and --to";
+        if (gisRun) return "--fit is for text files";
+        if (options.conversion.factors || options.conversion.gridColumn || !options.gridPaths.empty())
+            return "--fit transforms by its fit alone: no --grid, --grid-column or --factors";
+        if (options.conversion.packedDms || options.conversion.angleOutput != AngleOutput::decimal)
+            return "--fit transforms plain coordinates: no --dms or --packed";
+        // Plain numbers in and out, of no strip: the fit's columns are no
+        // easting and northing of any system.
+        options.conversion.source = options.conversion.target = CoordinateSystem{2, 162, 3, true};
+        haveFrom = haveTo = true;
+    } else if (options.conversion.distribution.inverseDistance) {
+        return "--distribute goes with --fit";
+    }
     if (!haveTo || (!haveFrom && !gisRun))
         return gisRun ? "--to is needed" : "both --from and --to are needed";
     if (gisRun && options.conversion.gridColumn)

@@ -30,11 +30,17 @@ struct Options {
     std::vector<std::string> openOptions, datasetOptions, layerOptions;
     std::string layerName;  // --nln: the output layer's; empty: the input layer's
     bool overwrite = false;
+    // A fitted local transformation (tolvex fit --save) in place of --from
+    // and --to, with or without the residual distribution.
+    std::string fitPath;
 };
 
 // Reads argv into `options`.  Returns an empty text, or the reason the
 // command line is wrong (a usage error).
 std::string parseOptions(int argc, const char *const *argv, Options &options);
+
+// ';', ',', tab or space, as -d takes them.
+bool parseDelimiter(const std::string &text, char &delimiter);
 
 std::string usageText();
 std::string systemTableText();

@@ -25,6 +25,7 @@
 #include "engine/transformer.h"
 #include "geometry/system_srids.h"
 #include "gridfiles/grid_files.h"
+#include "fit_calls.h"
 #include "geometry_calls.h"
 #include "parallel_transform.h"
 #include "shapely_bridge.h"
@@ -268,4 +269,6 @@ PYBIND11_MODULE(_native, module) {
     // loaded (tolvex/geopandas.py takes them from shapely's ctypes handle).
     py::class_<tolvex::python::GeosFunctions>(module, "GeosFunctions");
     module.def("geos_functions", &tolvex::python::geosFunctions, py::arg("addresses"));
+    // Local transformations fitted on identical points (tolvex.fit).
+    tolvex::python::addFitCalls(module);
 }

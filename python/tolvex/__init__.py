@@ -22,6 +22,10 @@ own grid goes before it in a chain, ``grids=["BWTA2017.gsb",
 "BETA2007.gsb"]``: each point takes the first grid that covers it.  Grid
 files are NTv2 (``.gsb``) or PROJ's GeoTIFF grids (``.tif``); each is
 loaded once per process.
+
+Local transformations fitted on identical points (similarity or affine,
+residuals, robust search, residual distribution): :func:`fit`,
+:func:`load_fit`.
 """
 
 import hashlib
@@ -34,6 +38,7 @@ import threading
 import numpy as np
 
 from . import _native
+from .fitting import Fit, FitError, fit, load_fit
 
 __all__ = [
     "Transformer",
@@ -48,6 +53,10 @@ __all__ = [
     "systems",
     "find_grid",
     "find_grids",
+    "fit",
+    "load_fit",
+    "Fit",
+    "FitError",
 ]
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))

@@ -12,6 +12,8 @@ _Errors = Literal["nan", "raise"]
 # Bytes are decoded as os.fsdecode() does; the package holds paths as str.
 _Path = Union[str, os.PathLike[str], bytes, os.PathLike[bytes]]
 
+from .fitting import Fit as Fit, FitError as FitError, fit as fit, load_fit as load_fit
+
 GRID_SEARCH_PATH: tuple[str, ...]
 
 class TransformError(ValueError):

@@ -68,3 +68,46 @@ class Transformation:
         self, geos: GeosFunctions, geometries: list[object], classes: tuple[type, ...],
         failed_as_empty: bool, threads: int,
     ) -> _GeometryResults: ...
+
+# Local fits on identical points (tolvex/fitting.py).
+_Estimate = tuple[float, float]
+
+class Fit:
+    model: str
+    robust: bool
+    flag_threshold: float
+    parameter_names: list[str]
+    parameters: list[_Estimate]
+    scale_x: _Estimate
+    scale_y: _Estimate
+    rotation: _Estimate
+    non_orthogonality: _Estimate
+    s0: float
+    redundancy: int
+    rmse: tuple[float, float]
+    robust_iterations: int
+    ids: list[str]
+    source: npt.NDArray[np.float64]
+    target: npt.NDArray[np.float64]
+    weights: npt.NDArray[np.float64]
+    excluded: npt.NDArray[np.bool_]
+    residuals: npt.NDArray[np.float64]
+    normalised_residuals: npt.NDArray[np.float64]
+    redundancy_parts: npt.NDArray[np.float64]
+    taking_part: npt.NDArray[np.bool_]
+    rejected: list[bool]
+    flagged: list[bool]
+    def proj_string(self) -> str: ...
+    def file_text(self) -> bytes: ...
+    def transform(
+        self, x: npt.NDArray[np.float64], y: npt.NDArray[np.float64], distribute: bool,
+        exponent: float
+    ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64], npt.NDArray[np.uint16]]: ...
+
+def fit_points(
+    ids: list[str], source: npt.NDArray[np.float64], target: npt.NDArray[np.float64],
+    weights: npt.NDArray[np.float64], excluded: npt.NDArray[np.bool_], model: str, robust: bool,
+    flag_threshold: float,
+) -> tuple[Optional[Fit], str]: ...
+def read_fit(text: bytes) -> tuple[Optional[Fit], str]: ...
+def fit_status_text(status: int, lang: str) -> str: ...
