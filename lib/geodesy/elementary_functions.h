@@ -166,6 +166,26 @@ inline typename L::Real arctangentOf(const typename L::Real &x) {
     return arctangentFinished<L>(x, a, numerator / denominator, first, second);
 }
 
+// atan(x) for 0.6875 <= |x| < 2.4375 to the bits of arctangentOf, from its
+// two middle reductions only: the tangents of the latitudes from 34.5 to
+// 67.7 degrees (and of their conformal kin), where the lanes would
+// otherwise pay selects for all four.
+template <class L>
+inline typename L::Real arctangentOfModerate(const typename L::Real &x) {
+    using namespace elementary;
+    using Real = typename L::Real;
+    using std::fabs;
+    const Real a = fabs(x);
+    const auto belowThreeHalves = a < 1.1875;
+    const Real numerator = L::select(belowThreeHalves, a - 1.0, a - 1.5);
+    const Real denominator = L::select(belowThreeHalves, a + 1.0, 1.0 + 1.5 * a);
+    const Real first =
+        L::select(belowThreeHalves, Real(quarterPiFirst), Real(atanThreeHalvesFirst));
+    const Real second =
+        L::select(belowThreeHalves, Real(quarterPiSecond), Real(atanThreeHalvesSecond));
+    return arctangentFinished<L>(x, a, numerator / denominator, first, second);
+}
+
 // atan(x) for |x| < 7/16 without the reduction, to the bits of
 // arctangentOf (whose first interval divides by 1 and adds zeros).
 template <class L>

@@ -41,8 +41,10 @@ struct PerPointSeries : OneLane {
     static SineCosine<double> sineCosine(double angle) { return tolvex::sineCosine(angle); }
     static double exponential(double x) { return tolvex::exponential(x); }
     static double arctangentOfSmall(double x) { return arctangent(x); }
+    static double arctangentOfModerate(double x) { return arctangent(x); }
     static bool serves(double, double) { return true; }
     static bool small(double, double, double) { return true; }
+    static bool moderate(double) { return true; }
     static bool both(bool a, bool b) { return a && b; }
 };
 
@@ -127,6 +129,7 @@ struct SphereCoordinates {
     Real coshEtaCosB;                    // cosh eta' R = cos B sqrt(1 + tau'^2)
     Real sphereRadiusCosB;               // R = cos B sqrt(tau'^2 + cos^2 l)
     Real sinB;                           // of the latitude taken
+    Real tanXi;                          // tan xi', whose arctangent xi' is
 };
 
 template <class L>
@@ -154,7 +157,8 @@ inline SphereCoordinates<typename L::Real> sphereCoordinates(const KruegerSeries
     const Real Q = sqrt(Q2);
     const Real perR2 = 1.0 / R2;
     SphereCoordinates<Real> z;
-    z.xi = arctangentOf<L>(tc / ccl);
+    z.tanXi = tc / ccl;
+    z.xi = L::arctangentOfModerate(z.tanXi);
     // eta' = 2 atanh(tanh(eta' / 2)), tanh(eta'/2) = sinh eta' / (1 + cosh eta').
     z.eta = 2.0 * hyperbolicArctangentOf<L>(csl / (R + Q));
     z.sin2 = 2.0 * (tc * ccl) * perR2;
@@ -171,18 +175,31 @@ inline SphereCoordinates<typename L::Real> sphereCoordinates(const KruegerSeries
 // Forward: latitude B (its sine and cosine) and longitude l from the
 // central meridian of the strip used (radians, |l| <= 3.5 strip widths,
 // below pi/4) to the easting within the strip (false easting included) and
-// the northing, metres.
+// the northing, metres.  `near` tells whether the arctangent of the point
+// stayed where L serves it.
 template <class L>
 inline GridCoordinates<typename L::Real> exactForwardSeries(const ProjectionConstants &k,
                                                             const SineCosine<typename L::Real> &ofB,
-                                                            const typename L::Real &l) {
+                                                            const typename L::Real &l,
+                                                            typename L::Mask &near) {
     using namespace exact_series;
     using Real = typename L::Real;
     const KruegerSeries &s = k.exact;
     const SphereCoordinates<Real> z = sphereCoordinates<L>(s, ofB, l);
+    near = L::moderate(z.tanXi);
     const ComplexSum<Real> sum = sineSum(s.alpha, z.sin2, z.cos2, z.sinh2, z.cosh2);
     return {k.falseEasting + s.scaledRectifyingRadius * (z.eta + sum.imaginary),
             k.falseNorthing + s.scaledRectifyingRadius * (z.xi + sum.real)};
+}
+
+// The same for a lane type that serves every double.
+template <class L>
+inline GridCoordinates<typename L::Real> exactForwardSeries(const ProjectionConstants &k,
+                                                            const SineCosine<typename L::Real> &ofB,
+                                                            const typename L::Real &l) {
+    static_assert(L::everyDouble);
+    typename L::Mask near;
+    return exactForwardSeries<L>(k, ofB, l, near);
 }
 
 template <class Real>
@@ -283,7 +300,9 @@ inline GeographicCoordinates<typename L::Real> exactInverseSeries(
     const Real tPrime = t * conformalFactor(s, t2 / secant2);
     const Real tau = t + (tauPrime - tPrime) * (1.0 + e2m * t2) /
                              (e2m * sqrt((1.0 + tPrime * tPrime) * secant2));
-    return {longitude * degreesPerRadian + centralMeridian, arctangentOf<L>(tau) * degreesPerRadian};
+    near = L::both(near, L::moderate(tau));
+    return {longitude * degreesPerRadian + centralMeridian,
+            L::arctangentOfModerate(tau) * degreesPerRadian};
 }
 
 }  // namespace tolvex

@@ -21,7 +21,8 @@
 // selects; where it fails or takes a rare road, the lane is dropped and the
 // point left to the per-point code: an input out of range or not finite, an
 // easting without its strip, a strip too far, an angle for the wide sine
-// and cosine, a longitude beyond 2^50 degrees, a point outside every
+// and cosine, a latitude outside 34.5 to 67.7 degrees (the lanes' arctangent
+// takes the tangents between), a longitude beyond 2^50 degrees, a point outside every
 // sub-grid or a cell outside the node range, a node block on file that is
 // damaged or cannot be read, a result not finite.
 #pragma once
@@ -68,6 +69,12 @@ struct LaneSeries : L {
     // The lanes take only the small corrections and longitudes, which every
     // real point has.
     static Real arctangentOfSmall(const Real &x) { return tolvex::arctangentOfSmall<L>(x); }
+    // And the tangents of latitudes between 34.5 and 67.7 degrees.
+    static Real arctangentOfModerate(const Real &x) { return tolvex::arctangentOfModerate<L>(x); }
+    static Mask moderate(const Real &x) {
+        using std::fabs;
+        return L::both(fabs(x) >= 0.6875, fabs(x) < 2.4375);
+    }
     static Mask small(const Real &xiCorrection, const Real &etaCorrection, const Real &ratio) {
         using std::fabs;
         return L::both(L::both(fabs(xiCorrection) <= exact_series::smallCorrection,
@@ -302,8 +309,10 @@ private:
         const Real B = second / degreesPerRadian;
         const Real l = dLambda / degreesPerRadian;
         ok = L::both(ok, fabs(B) < nearAngleLimit);
-        const GridCoordinates<Real> grid =
-            exactForwardSeries<LaneSeries<L>>(k, sineCosineOfReduced(reduceNearAngle(B)), l);
+        Mask near;
+        const GridCoordinates<Real> grid = exactForwardSeries<LaneSeries<L>>(
+            k, sineCosineOfReduced(reduceNearAngle(B)), l, near);
+        ok = L::both(ok, near);
         first = plan.withStripNumber ? stripUsed * metresPerStripNumber + grid.easting
                                      : grid.easting;
         second = grid.northing;

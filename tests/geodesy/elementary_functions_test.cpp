@@ -85,5 +85,19 @@ TEST(ElementaryFunctions, SmallArctangentGivesTheBitsOfTheWholeOne) {
     }
 }
 
+// The lanes take the tangents of middle latitudes through two of the four
+// reductions, and must get the bits the per-point code gets (the samples
+// hold the intervals' limits and their neighbours).
+TEST(ElementaryFunctions, ModerateArctangentGivesTheBitsOfTheWholeOne) {
+    std::size_t compared = 0;
+    for (const double x : arctangentSamples()) {
+        if (!(std::fabs(x) >= 0.6875 && std::fabs(x) < 2.4375)) continue;
+        ++compared;
+        ASSERT_EQ(bitsOf(arctangentOfModerate<OneLane>(x)), bitsOf(arctangent(x)))
+            << std::hexfloat << x;
+    }
+    EXPECT_GT(compared, 1000u) << "too few samples in the moderate interval";
+}
+
 }  // namespace
 }  // namespace tolvex::testing
