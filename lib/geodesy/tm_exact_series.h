@@ -11,9 +11,11 @@
 // tau = tan(latitude), which with s = sin(latitude) is tau' cos(latitude) =
 // s sqrt(1 + sigma^2) - sigma = s G(s^2), G a series set up once per
 // ellipsoid (reference_systems.h); and the inverse's one Newton step for
-// tau from tau' / (1 - e^2).  Truncating the series after n^6 costs under a
-// nanometre within 2,500 km of the central meridian; the Newton step leaves
-// a relative error of about 5e-16 in tau (3 nm at most).  The classical
+// tau from tau' / (1 - e^2).  Truncating the coefficients after n^6 costs
+// under a nanometre within 2,500 km of the central meridian; summing five
+// terms forward and four inverse (reference_systems.h) costs nanometres
+// within 21 degrees of it; the Newton step leaves a relative error of about
+// 5e-16 in tau (3 nm at most).  The classical
 // series of tm_series.h, by contrast, are a millimetre off 5 degrees from
 // the meridian (the inverse) and metres at 15.
 //
@@ -59,8 +61,8 @@ inline constexpr double smallCorrection = 0x1p-6;
 template <class Real>
 inline Real conformalFactor(const KruegerSeries &s, const Real &w) {
     const double(&g)[conformalTerms] = s.conformal;
-    return g[0] + w * (g[1] + w * (g[2] + w * (g[3] + w * (g[4] + w * (g[5] + w * (g[6] +
-           w * g[7]))))));
+    static_assert(conformalTerms == 6);
+    return g[0] + w * (g[1] + w * (g[2] + w * (g[3] + w * (g[4] + w * g[5]))));
 }
 
 // Sine and cosine (hyperbolic: `sign` +1) or circular (-1) of |d| <= smallCorrection.
@@ -71,15 +73,15 @@ inline SineCosine<Real> ofCorrection(const Real &d, double sign) {
             1.0 + w * (0.5 + w * (1.0 / 24 + w * (1.0 / 720)))};
 }
 
-// The sum of c_j sin 2j zeta' (j = 1..6) by Clenshaw's recurrence, and
-// optionally of 2j c_j cos 2j zeta', the derivative's, for zeta' with
+// The sum of c_j sin 2j zeta' (j = 1..terms) by Clenshaw's recurrence, and
+// of 2j c_j cos 2j zeta' (j = 1..6), the derivative's, for zeta' with
 // sin 2xi', cos 2xi', sinh 2eta', cosh 2eta' given.
 template <class Real>
 struct ComplexSum {
     Real real, imaginary;
 };
 
-template <class Real>
+template <int terms, class Real>
 inline ComplexSum<Real> sineSum(const double (&c)[kruegerOrder], const Real &sin2, const Real &cos2,
                                 const Real &sinh2, const Real &cosh2) {
     // 2 cos 2zeta' and sin 2zeta' as complex numbers.
@@ -87,9 +89,10 @@ inline ComplexSum<Real> sineSum(const double (&c)[kruegerOrder], const Real &sin
     const Real twiceCosImaginary = -2.0 * (sin2 * sinh2);
     const Real sinReal = sin2 * cosh2;
     const Real sinImaginary = cos2 * sinh2;
-    Real br = c[kruegerOrder - 1], bi = 0.0;  // b_j
-    Real nr = 0.0, ni = 0.0;                  // b_{j+1}
-    for (int j = kruegerOrder - 2; j >= 0; --j) {
+    static_assert(terms >= 2 && terms <= kruegerOrder);
+    Real br = c[terms - 1], bi = 0.0;  // b_j
+    Real nr = 0.0, ni = 0.0;           // b_{j+1}
+    for (int j = terms - 2; j >= 0; --j) {
         const Real tr = (twiceCosReal * br - twiceCosImaginary * bi) - nr + c[j];
         const Real ti = (twiceCosReal * bi + twiceCosImaginary * br) - ni;
         nr = br, ni = bi;
@@ -187,7 +190,7 @@ inline GridCoordinates<typename L::Real> exactForwardSeries(const ProjectionCons
     const KruegerSeries &s = k.exact;
     const SphereCoordinates<Real> z = sphereCoordinates<L>(s, ofB, l);
     near = L::moderate(z.tanXi);
-    const ComplexSum<Real> sum = sineSum(s.alpha, z.sin2, z.cos2, z.sinh2, z.cosh2);
+    const ComplexSum<Real> sum = sineSum<forwardTerms>(s.alpha, z.sin2, z.cos2, z.sinh2, z.cosh2);
     return {k.falseEasting + s.scaledRectifyingRadius * (z.eta + sum.imaginary),
             k.falseNorthing + s.scaledRectifyingRadius * (z.xi + sum.real)};
 }
@@ -260,7 +263,7 @@ inline GeographicCoordinates<typename L::Real> exactInverseSeries(
     const Real sh = L::select(eta < 0.0, 0.0 - shMagnitude, shMagnitude);
     const Real ch = (growth + perGrowth) * 0.5;
     const ComplexSum<Real> sum =
-        sineSum(s.beta, 2.0 * (ofXi.sine * ofXi.cosine),
+        sineSum<inverseTerms>(s.beta, 2.0 * (ofXi.sine * ofXi.cosine),
                 (ofXi.cosine - ofXi.sine) * (ofXi.cosine + ofXi.sine), 2.0 * (sh * ch),
                 ch * ch + sh * sh);
 
