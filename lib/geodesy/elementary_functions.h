@@ -48,6 +48,8 @@ inline constexpr double ln2First = 0x1.62e42fefa38p-1;
 inline constexpr double ln2Second = 0x1.ef35793c7673p-45;
 // The kernel's range: results stay normal and 2^k representable.
 inline constexpr double nearExponentLimit = 708.0;
+// Below ln 2 / 2 (0.3466) by a margin: x log2(e) stays below 1/2, so k = 0.
+inline constexpr double smallExponentLimit = 0.34;
 
 // atan(v) = v + v^3 (a0 + a1 v^2 + ... + a11 v^22) for |v| <= 7/16: a
 // Chebyshev fit in v^2 (relative error of the bracket 7e-17), rounded.
@@ -102,6 +104,21 @@ inline ExponentParts<typename L::Real> exponentPartsOf(const typename L::Real &x
     const Real sum = 1.0 + r;
     const Real sumError = (1.0 - sum) + r;  // exact: |r| < 1
     return {sum + (sumError + (rRest + (r * r) * polynomial)), k};
+}
+
+// exp(x) for |x| <= smallExponentLimit to the bits of exponentialOfNear:
+// with k = 0 the reduction leaves r = x and adds zeros, and 2^k is 1.  For
+// the inverse's |eta|, below 0.34 up to 2,100 km from the meridian.
+template <class L>
+inline typename L::Real exponentialOfSmall(const typename L::Real &r) {
+    using namespace elementary;
+    using Real = typename L::Real;
+    const Real polynomial =
+        e0 + r * (e1 + r * (e2 + r * (e3 + r * (e4 + r * (e5 + r * (e6 + r * (e7 + r * (e8 +
+        r * (e9 + r * (e10 + r * e11))))))))));
+    const Real sum = 1.0 + r;
+    const Real sumError = (1.0 - sum) + r;
+    return sum + (sumError + (r * r) * polynomial);
 }
 
 // exp(x) for |x| <= nearExponentLimit, where 2^k is a normal double (larger

@@ -105,6 +105,23 @@ inline SineCosine<Real> sineCosineOfReduced(const ReducedAngle<Real> &angle) {
             cosine * cosineOfTurns - sine * sineOfTurns};
 }
 
+// Sine and cosine of |h| <= pi/4 as sineCosineOfReduced gives them for
+// quadrant 0 and no low part, to the bit: every term dropped is a zero
+// added to or subtracted from a result of the right sign.  For the
+// longitude from the central meridian, which needs no reduction.
+template <class Real>
+inline SineCosine<Real> sineCosineOfSmall(const Real &h) {
+    using namespace sine_cosine;
+    const Real z = h * h;
+    const Real halfZ = z * 0.5;
+    const Real sinePolynomial = s1 + z * (s2 + z * (s3 + z * (s4 + z * (s5 + z * s6))));
+    const Real cosinePolynomial =
+        (z * z) * (c1 + z * (c2 + z * (c3 + z * (c4 + z * (c5 + z * c6)))));
+    const Real leading = 1.0 - halfZ;
+    const Real leadingError = (1.0 - leading) - halfZ;
+    return {h - (h * z) * sinePolynomial, leading + (leadingError + cosinePolynomial)};
+}
+
 // The scalar path for angles the near reduction cannot take (and NaN and the
 // infinities).  Never inlined, not even into the flattened per-point path of
 // the library: three copies of this cold code there cost the hot path

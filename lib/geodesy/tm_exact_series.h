@@ -145,8 +145,7 @@ inline SphereCoordinates<typename L::Real> sphereCoordinates(const KruegerSeries
     // A latitude beyond a pole is taken as the one of the same tangent.
     const Real c = fabs(ofB.cosine);
     const Real sB = L::select(ofB.cosine < 0.0, 0.0 - ofB.sine, ofB.sine);
-    const SineCosine<Real> ofL =
-        sineCosineOfReduced(ReducedAngle<Real>{Real(0.0), l, Real(0.0)});
+    const SineCosine<Real> ofL = sineCosineOfSmall(l);
     // Every quantity below is multiplied by cos B, which keeps the poles
     // finite and needs no division by it.
     const Real tc = sB * conformalFactor(s, sB * sB);

@@ -20,7 +20,8 @@
 // exports' classical series stays per point.  Where the per-point code branches, a lane computes both sides and
 // selects; where it fails or takes a rare road, the lane is dropped and the
 // point left to the per-point code: an input out of range or not finite, an
-// easting without its strip, a strip too far, an angle for the wide sine
+// easting without its strip or more than 2,100 km from the meridian, a strip
+// too far, an angle for the wide sine
 // and cosine, a latitude outside 34.5 to 67.7 degrees (the lanes' arctangent
 // takes the tangents between), a longitude beyond 2^50 degrees, a point outside every
 // sub-grid or a cell outside the node range, a node block on file that is
@@ -57,13 +58,12 @@ struct LaneSeries : L {
     static SineCosine<Real> sineCosine(const Real &angle) {
         return sineCosineOfReduced(reduceNearAngle(angle));
     }
-    static Real exponential(const Real &x) {
-        using std::fabs;
-        return exponentialOfNear<L>(L::select(fabs(x) <= elementary::nearExponentLimit, x, 0.0));
-    }
+    // The exponential only of the small arguments real eastings give; a
+    // lane beyond gets nonsense and is dropped.
+    static Real exponential(const Real &x) { return exponentialOfSmall<L>(x); }
     static Mask serves(const Real &angle, const Real &exponent) {
         using std::fabs;
-        return L::both(fabs(angle) < nearAngleLimit, exponent <= elementary::nearExponentLimit);
+        return L::both(fabs(angle) < nearAngleLimit, exponent <= elementary::smallExponentLimit);
     }
     static constexpr bool everyDouble = false;
     // The lanes take only the small corrections and longitudes, which every

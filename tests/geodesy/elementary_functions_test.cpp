@@ -85,6 +85,23 @@ TEST(ElementaryFunctions, SmallArctangentGivesTheBitsOfTheWholeOne) {
     }
 }
 
+// The lanes take the exponential of the small |eta| without its reduction,
+// and must get the bits the per-point code gets, up to the limit and just
+// beyond it on both sides.
+TEST(ElementaryFunctions, SmallExponentialGivesTheBitsOfTheWholeOne) {
+    std::vector<double> samples = exponentialSamples();
+    const std::vector<double> small = smallSamples(elementary::smallExponentLimit);
+    samples.insert(samples.end(), small.begin(), small.end());
+    std::size_t compared = 0;
+    for (const double x : samples) {
+        if (!(std::fabs(x) <= elementary::smallExponentLimit)) continue;
+        ++compared;
+        ASSERT_EQ(bitsOf(exponentialOfSmall<OneLane>(x)), bitsOf(exponential(x)))
+            << std::hexfloat << x;
+    }
+    EXPECT_GT(compared, 10000u) << "too few samples below the limit";
+}
+
 // The lanes take the tangents of middle latitudes through two of the four
 // reductions, and must get the bits the per-point code gets (the samples
 // hold the intervals' limits and their neighbours).
