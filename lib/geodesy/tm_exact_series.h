@@ -62,7 +62,9 @@ template <class Real>
 inline Real conformalFactor(const KruegerSeries &s, const Real &w) {
     const double(&g)[conformalTerms] = s.conformal;
     static_assert(conformalTerms == 6);
-    return g[0] + w * (g[1] + w * (g[2] + w * (g[3] + w * (g[4] + w * g[5]))));
+    // Estrin's scheme: both projections wait on it.
+    const Real w2 = w * w;
+    return ((g[0] + w * g[1]) + w2 * (g[2] + w * g[3])) + (w2 * w2) * (g[4] + w * g[5]);
 }
 
 // Sine and cosine (hyperbolic: `sign` +1) or circular (-1) of |d| <= smallCorrection.

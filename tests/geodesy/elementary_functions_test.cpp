@@ -28,7 +28,7 @@ uint64_t bitsOf(double value) {
 // FNV-1a over the results' bits at every sample, as the 64-bit Linux build
 // computes them.  A change to a kernel changes it: then measure the
 // accuracy again (elementary_functions_accuracy_test) and pin the new one.
-constexpr uint64_t pinnedDigest = 0xea1a5ae5e892b86fULL;
+constexpr uint64_t pinnedDigest = 0x6e79020b295144d0ULL;
 
 TEST(ElementaryFunctions, SameBitsInEveryBuild) {
     uint64_t digest = 0xcbf29ce484222325ULL;
