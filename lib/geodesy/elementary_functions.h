@@ -48,6 +48,8 @@ inline constexpr double ln2First = 0x1.62e42fefa38p-1;
 inline constexpr double ln2Second = 0x1.ef35793c7673p-45;
 // The kernel's range: results stay normal and 2^k representable.
 inline constexpr double nearExponentLimit = 708.0;
+// Below ln 2 / 2 (0.3466) by a margin: x log2(e) stays below 1/2, so k = 0.
+inline constexpr double smallExponentLimit = 0.34;
 
 // atan(v) = v + v^3 (a0 + a1 v^2 + ... + a11 v^22) for |v| <= 7/16: a
 // Chebyshev fit in v^2 (relative error of the bracket 7e-17), rounded.
@@ -78,6 +80,19 @@ inline constexpr double halfPiSecond = 0x1.1a62633145c07p-54;
 inline constexpr double hyperbolicArctangentLimit = 0.2;
 }  // namespace elementary
 
+// P(r) of the exponential, and below the arctangent's, by Estrin's scheme:
+// pairs, then pairs of pairs, so that the chain of dependent operations is
+// a third as long as Horner's (the lanes wait on it), at no cost in
+// accuracy, the polynomial entering the result with a factor below 0.06.
+template <class Real>
+inline Real exponentPolynomial(const Real &r) {
+    using namespace elementary;
+    const Real r2 = r * r;
+    const Real r4 = r2 * r2;
+    return ((e0 + r * e1) + r2 * (e2 + r * e3)) + r4 * ((e4 + r * e5) + r2 * (e6 + r * e7)) +
+           (r4 * r4) * ((e8 + r * e9) + r2 * (e10 + r * e11));
+}
+
 template <class Real>
 struct ExponentParts {
     Real value;  // in [0.7, 1.42]
@@ -96,12 +111,23 @@ inline ExponentParts<typename L::Real> exponentPartsOf(const typename L::Real &x
     const Real kSecond = k * ln2Second;
     const Real r = first - kSecond;
     const Real rRest = (first - r) - kSecond;  // what r lost; first - r is exact
-    const Real polynomial =
-        e0 + r * (e1 + r * (e2 + r * (e3 + r * (e4 + r * (e5 + r * (e6 + r * (e7 + r * (e8 +
-        r * (e9 + r * (e10 + r * e11))))))))));
+    const Real polynomial = exponentPolynomial(r);
     const Real sum = 1.0 + r;
     const Real sumError = (1.0 - sum) + r;  // exact: |r| < 1
     return {sum + (sumError + (rRest + (r * r) * polynomial)), k};
+}
+
+// exp(x) for |x| <= smallExponentLimit to the bits of exponentialOfNear:
+// with k = 0 the reduction leaves r = x and adds zeros, and 2^k is 1.  For
+// the inverse's |eta|, below 0.34 up to 2,100 km from the meridian.
+template <class L>
+inline typename L::Real exponentialOfSmall(const typename L::Real &r) {
+    using namespace elementary;
+    using Real = typename L::Real;
+    const Real polynomial = exponentPolynomial(r);
+    const Real sum = 1.0 + r;
+    const Real sumError = (1.0 - sum) + r;
+    return sum + (sumError + (r * r) * polynomial);
 }
 
 // exp(x) for |x| <= nearExponentLimit, where 2^k is a normal double (larger
@@ -122,9 +148,13 @@ inline typename L::Real arctangentFinished(const typename L::Real &x, const type
                                            const typename L::Real &second) {
     using Real = typename L::Real;
     const Real w = v * v;
+    const Real w2 = w * w;
+    const Real w4 = w2 * w2;
+    // Estrin's scheme, as the exponential's; the polynomial enters with a
+    // factor below 0.07.
     const Real polynomial =
-        a0 + w * (a1 + w * (a2 + w * (a3 + w * (a4 + w * (a5 + w * (a6 + w * (a7 + w * (a8 +
-        w * (a9 + w * (a10 + w * a11))))))))));
+        ((a0 + w * a1) + w2 * (a2 + w * a3)) + w4 * ((a4 + w * a5) + w2 * (a6 + w * a7)) +
+        (w4 * w4) * ((a8 + w * a9) + w2 * (a10 + w * a11));
     const Real magnitude = first + ((v * w * polynomial + second) + v);
     // Odd, to the bit; a zero keeps its sign.
     const Real odd = L::select(x < 0.0, 0.0 - magnitude, magnitude);
@@ -166,6 +196,26 @@ inline typename L::Real arctangentOf(const typename L::Real &x) {
     return arctangentFinished<L>(x, a, numerator / denominator, first, second);
 }
 
+// atan(x) for 0.6875 <= |x| < 2.4375 to the bits of arctangentOf, from its
+// two middle reductions only: the tangents of the latitudes from 34.5 to
+// 67.7 degrees (and of their conformal kin), where the lanes would
+// otherwise pay selects for all four.
+template <class L>
+inline typename L::Real arctangentOfModerate(const typename L::Real &x) {
+    using namespace elementary;
+    using Real = typename L::Real;
+    using std::fabs;
+    const Real a = fabs(x);
+    const auto belowThreeHalves = a < 1.1875;
+    const Real numerator = L::select(belowThreeHalves, a - 1.0, a - 1.5);
+    const Real denominator = L::select(belowThreeHalves, a + 1.0, 1.0 + 1.5 * a);
+    const Real first =
+        L::select(belowThreeHalves, Real(quarterPiFirst), Real(atanThreeHalvesFirst));
+    const Real second =
+        L::select(belowThreeHalves, Real(quarterPiSecond), Real(atanThreeHalvesSecond));
+    return arctangentFinished<L>(x, a, numerator / denominator, first, second);
+}
+
 // atan(x) for |x| < 7/16 without the reduction, to the bits of
 // arctangentOf (whose first interval divides by 1 and adds zeros).
 template <class L>
@@ -181,10 +231,13 @@ template <class L>
 inline typename L::Real hyperbolicArctangentOf(const typename L::Real &x) {
     using Real = typename L::Real;
     const Real w = x * x;
+    const Real w2 = w * w;
+    const Real w4 = w2 * w2;
+    // Estrin's scheme, as the exponential's.
     const Real series =
-        w * (1.0 / 3.0 + w * (1.0 / 5.0 + w * (1.0 / 7.0 + w * (1.0 / 9.0 + w * (1.0 / 11.0 +
-        w * (1.0 / 13.0 + w * (1.0 / 15.0 + w * (1.0 / 17.0 + w * (1.0 / 19.0 +
-        w * (1.0 / 21.0))))))))));
+        w * (((1.0 / 3.0 + w * (1.0 / 5.0)) + w2 * (1.0 / 7.0 + w * (1.0 / 9.0))) +
+             w4 * ((1.0 / 11.0 + w * (1.0 / 13.0)) + w2 * (1.0 / 15.0 + w * (1.0 / 17.0))) +
+             (w4 * w4) * (1.0 / 19.0 + w * (1.0 / 21.0)));
     return x + x * series;
 }
 

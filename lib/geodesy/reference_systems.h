@@ -45,10 +45,18 @@ bool ellipsoidOf(uint16_t refSys, Ellipsoid &ellipsoid);
 // The exact-grade transverse Mercator (tm_exact_series.h): Krueger's series
 // in the third flattening n, to n^6, and what the conformal latitude needs.
 inline constexpr int kruegerOrder = 6;
+// The terms of the sums each point evaluates.  Over Germany up to 21
+// degrees from the meridian, alpha_6 sin 12 zeta' is worth under a
+// nanometre and beta_5, beta_6 together 10 nm, while alpha_5 is worth
+// 0.2 um (and ten round trips through zones 3 away drift 1.2 um without
+// it); measured against GeographicLib's exact projection: within 6.5 nm
+// forward and 17 nm inverse.  The scale and convergence take all six.
+inline constexpr int forwardTerms = 5;
+inline constexpr int inverseTerms = 4;
 // tau' cos B = sin B G(sin^2 B), G the series of s sqrt(1 + sigma^2) - sigma
-// over s = sin B, sigma = sinh(e atanh(e s)), to s^15: its terms fall as
-// e^2k, the next below 1e-20.
-inline constexpr int conformalTerms = 8;
+// over s = sin B, sigma = sinh(e atanh(e s)), to s^10: its terms fall as
+// e^2k, the next below 1e-15 of G, a tenth of a nanometre on the ground.
+inline constexpr int conformalTerms = 6;
 struct KruegerSeries {
     double eccentricity;            // e
     double eccentricitySq;          // e^2

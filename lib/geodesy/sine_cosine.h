@@ -62,6 +62,17 @@ inline constexpr double c3 = 0x1.a01a019c844adp-16;
 inline constexpr double c4 = -0x1.27e4f7eac167dp-22;
 inline constexpr double c5 = 0x1.1ee9d7b29290bp-29;
 inline constexpr double c6 = -0x1.8fa498ce27e4dp-37;
+
+// The kernel's polynomials in z = h^2: sin h = h - h z S(z) and cos h =
+// 1 - z/2 + z^2 C(z).
+template <class Real>
+inline Real sinePolynomial(const Real &z) {
+    return s1 + z * (s2 + z * (s3 + z * (s4 + z * (s5 + z * s6))));
+}
+template <class Real>
+inline Real cosinePolynomial(const Real &z) {
+    return (z * z) * (c1 + z * (c2 + z * (c3 + z * (c4 + z * (c5 + z * c6)))));
+}
 }  // namespace sine_cosine
 
 // Sine and cosine of quadrant * pi/2 + high + low.  Branch-free.
@@ -78,16 +89,13 @@ inline SineCosine<Real> sineCosineOfReduced(const ReducedAngle<Real> &angle) {
     // for the small l.  Written as h minus the rest, with the polynomial
     // negated, so that -0 (h and l both -0) comes out as -0: a sum is -0
     // only when both terms are.
-    const Real sinePolynomial = s1 + z * (s2 + z * (s3 + z * (s4 + z * (s5 + z * s6))));
-    const Real sine = h - ((h * z) * sinePolynomial - l * (1.0 - halfZ));
+    const Real sine = h - ((h * z) * sinePolynomial(z) - l * (1.0 - halfZ));
 
     // cos(h + l) = cos h - l sin h.  The rounding error of 1 - z/2, which
     // would cost up to half an ulp, is recovered exactly and added back.
-    const Real cosinePolynomial =
-        (z * z) * (c1 + z * (c2 + z * (c3 + z * (c4 + z * (c5 + z * c6)))));
     const Real leading = 1.0 - halfZ;
     const Real leadingError = (1.0 - leading) - halfZ;
-    const Real cosine = leading + (leadingError + (cosinePolynomial - h * l));
+    const Real cosine = leading + (leadingError + (cosinePolynomial(z) - h * l));
 
     // The quarter turns, j in -2..2 with j = quadrant mod 4, give
     // cos(j pi/2) = 1 - |j| and sin(j pi/2) = j (2 - |j|); sine and cosine
@@ -103,6 +111,20 @@ inline SineCosine<Real> sineCosineOfReduced(const ReducedAngle<Real> &angle) {
     const Real minusSineOfTurns = 0.0 - sineOfTurns;  // +0 where sineOfTurns is +-0
     return {sine * cosineOfTurns - cosine * minusSineOfTurns,
             cosine * cosineOfTurns - sine * sineOfTurns};
+}
+
+// Sine and cosine of |h| <= pi/4 as sineCosineOfReduced gives them for
+// quadrant 0 and no low part, to the bit: every term dropped is a zero
+// added to or subtracted from a result of the right sign.  For the
+// longitude from the central meridian, which needs no reduction.
+template <class Real>
+inline SineCosine<Real> sineCosineOfSmall(const Real &h) {
+    using namespace sine_cosine;
+    const Real z = h * h;
+    const Real halfZ = z * 0.5;
+    const Real leading = 1.0 - halfZ;
+    const Real leadingError = (1.0 - leading) - halfZ;
+    return {h - (h * z) * sinePolynomial(z), leading + (leadingError + cosinePolynomial(z))};
 }
 
 // The scalar path for angles the near reduction cannot take (and NaN and the

@@ -11,9 +11,11 @@
 // tau = tan(latitude), which with s = sin(latitude) is tau' cos(latitude) =
 // s sqrt(1 + sigma^2) - sigma = s G(s^2), G a series set up once per
 // ellipsoid (reference_systems.h); and the inverse's one Newton step for
-// tau from tau' / (1 - e^2).  Truncating the series after n^6 costs under a
-// nanometre within 2,500 km of the central meridian; the Newton step leaves
-// a relative error of about 5e-16 in tau (3 nm at most).  The classical
+// tau from tau' / (1 - e^2).  Truncating the coefficients after n^6 costs
+// under a nanometre within 2,500 km of the central meridian; summing five
+// terms forward and four inverse (reference_systems.h) costs nanometres
+// within 21 degrees of it; the Newton step leaves a relative error of about
+// 5e-16 in tau (3 nm at most).  The classical
 // series of tm_series.h, by contrast, are a millimetre off 5 degrees from
 // the meridian (the inverse) and metres at 15.
 //
@@ -41,8 +43,10 @@ struct PerPointSeries : OneLane {
     static SineCosine<double> sineCosine(double angle) { return tolvex::sineCosine(angle); }
     static double exponential(double x) { return tolvex::exponential(x); }
     static double arctangentOfSmall(double x) { return arctangent(x); }
+    static double arctangentOfModerate(double x) { return arctangent(x); }
     static bool serves(double, double) { return true; }
     static bool small(double, double, double) { return true; }
+    static bool moderate(double) { return true; }
     static bool both(bool a, bool b) { return a && b; }
 };
 
@@ -57,8 +61,10 @@ inline constexpr double smallCorrection = 0x1p-6;
 template <class Real>
 inline Real conformalFactor(const KruegerSeries &s, const Real &w) {
     const double(&g)[conformalTerms] = s.conformal;
-    return g[0] + w * (g[1] + w * (g[2] + w * (g[3] + w * (g[4] + w * (g[5] + w * (g[6] +
-           w * g[7]))))));
+    static_assert(conformalTerms == 6);
+    // Estrin's scheme: both projections wait on it.
+    const Real w2 = w * w;
+    return ((g[0] + w * g[1]) + w2 * (g[2] + w * g[3])) + (w2 * w2) * (g[4] + w * g[5]);
 }
 
 // Sine and cosine (hyperbolic: `sign` +1) or circular (-1) of |d| <= smallCorrection.
@@ -69,15 +75,15 @@ inline SineCosine<Real> ofCorrection(const Real &d, double sign) {
             1.0 + w * (0.5 + w * (1.0 / 24 + w * (1.0 / 720)))};
 }
 
-// The sum of c_j sin 2j zeta' (j = 1..6) by Clenshaw's recurrence, and
-// optionally of 2j c_j cos 2j zeta', the derivative's, for zeta' with
+// The sum of c_j sin 2j zeta' (j = 1..terms) by Clenshaw's recurrence, and
+// of 2j c_j cos 2j zeta' (j = 1..6), the derivative's, for zeta' with
 // sin 2xi', cos 2xi', sinh 2eta', cosh 2eta' given.
 template <class Real>
 struct ComplexSum {
     Real real, imaginary;
 };
 
-template <class Real>
+template <int terms, class Real>
 inline ComplexSum<Real> sineSum(const double (&c)[kruegerOrder], const Real &sin2, const Real &cos2,
                                 const Real &sinh2, const Real &cosh2) {
     // 2 cos 2zeta' and sin 2zeta' as complex numbers.
@@ -85,9 +91,10 @@ inline ComplexSum<Real> sineSum(const double (&c)[kruegerOrder], const Real &sin
     const Real twiceCosImaginary = -2.0 * (sin2 * sinh2);
     const Real sinReal = sin2 * cosh2;
     const Real sinImaginary = cos2 * sinh2;
-    Real br = c[kruegerOrder - 1], bi = 0.0;  // b_j
-    Real nr = 0.0, ni = 0.0;                  // b_{j+1}
-    for (int j = kruegerOrder - 2; j >= 0; --j) {
+    static_assert(terms >= 2 && terms <= kruegerOrder);
+    Real br = c[terms - 1], bi = 0.0;  // b_j
+    Real nr = 0.0, ni = 0.0;           // b_{j+1}
+    for (int j = terms - 2; j >= 0; --j) {
         const Real tr = (twiceCosReal * br - twiceCosImaginary * bi) - nr + c[j];
         const Real ti = (twiceCosReal * bi + twiceCosImaginary * br) - ni;
         nr = br, ni = bi;
@@ -127,6 +134,7 @@ struct SphereCoordinates {
     Real coshEtaCosB;                    // cosh eta' R = cos B sqrt(1 + tau'^2)
     Real sphereRadiusCosB;               // R = cos B sqrt(tau'^2 + cos^2 l)
     Real sinB;                           // of the latitude taken
+    Real tanXi;                          // tan xi', whose arctangent xi' is
 };
 
 template <class L>
@@ -139,8 +147,7 @@ inline SphereCoordinates<typename L::Real> sphereCoordinates(const KruegerSeries
     // A latitude beyond a pole is taken as the one of the same tangent.
     const Real c = fabs(ofB.cosine);
     const Real sB = L::select(ofB.cosine < 0.0, 0.0 - ofB.sine, ofB.sine);
-    const SineCosine<Real> ofL =
-        sineCosineOfReduced(ReducedAngle<Real>{Real(0.0), l, Real(0.0)});
+    const SineCosine<Real> ofL = sineCosineOfSmall(l);
     // Every quantity below is multiplied by cos B, which keeps the poles
     // finite and needs no division by it.
     const Real tc = sB * conformalFactor(s, sB * sB);
@@ -154,7 +161,8 @@ inline SphereCoordinates<typename L::Real> sphereCoordinates(const KruegerSeries
     const Real Q = sqrt(Q2);
     const Real perR2 = 1.0 / R2;
     SphereCoordinates<Real> z;
-    z.xi = arctangentOf<L>(tc / ccl);
+    z.tanXi = tc / ccl;
+    z.xi = L::arctangentOfModerate(z.tanXi);
     // eta' = 2 atanh(tanh(eta' / 2)), tanh(eta'/2) = sinh eta' / (1 + cosh eta').
     z.eta = 2.0 * hyperbolicArctangentOf<L>(csl / (R + Q));
     z.sin2 = 2.0 * (tc * ccl) * perR2;
@@ -171,18 +179,31 @@ inline SphereCoordinates<typename L::Real> sphereCoordinates(const KruegerSeries
 // Forward: latitude B (its sine and cosine) and longitude l from the
 // central meridian of the strip used (radians, |l| <= 3.5 strip widths,
 // below pi/4) to the easting within the strip (false easting included) and
-// the northing, metres.
+// the northing, metres.  `near` tells whether the arctangent of the point
+// stayed where L serves it.
 template <class L>
 inline GridCoordinates<typename L::Real> exactForwardSeries(const ProjectionConstants &k,
                                                             const SineCosine<typename L::Real> &ofB,
-                                                            const typename L::Real &l) {
+                                                            const typename L::Real &l,
+                                                            typename L::Mask &near) {
     using namespace exact_series;
     using Real = typename L::Real;
     const KruegerSeries &s = k.exact;
     const SphereCoordinates<Real> z = sphereCoordinates<L>(s, ofB, l);
-    const ComplexSum<Real> sum = sineSum(s.alpha, z.sin2, z.cos2, z.sinh2, z.cosh2);
+    near = L::moderate(z.tanXi);
+    const ComplexSum<Real> sum = sineSum<forwardTerms>(s.alpha, z.sin2, z.cos2, z.sinh2, z.cosh2);
     return {k.falseEasting + s.scaledRectifyingRadius * (z.eta + sum.imaginary),
             k.falseNorthing + s.scaledRectifyingRadius * (z.xi + sum.real)};
+}
+
+// The same for a lane type that serves every double.
+template <class L>
+inline GridCoordinates<typename L::Real> exactForwardSeries(const ProjectionConstants &k,
+                                                            const SineCosine<typename L::Real> &ofB,
+                                                            const typename L::Real &l) {
+    static_assert(L::everyDouble);
+    typename L::Mask near;
+    return exactForwardSeries<L>(k, ofB, l, near);
 }
 
 template <class Real>
@@ -243,7 +264,7 @@ inline GeographicCoordinates<typename L::Real> exactInverseSeries(
     const Real sh = L::select(eta < 0.0, 0.0 - shMagnitude, shMagnitude);
     const Real ch = (growth + perGrowth) * 0.5;
     const ComplexSum<Real> sum =
-        sineSum(s.beta, 2.0 * (ofXi.sine * ofXi.cosine),
+        sineSum<inverseTerms>(s.beta, 2.0 * (ofXi.sine * ofXi.cosine),
                 (ofXi.cosine - ofXi.sine) * (ofXi.cosine + ofXi.sine), 2.0 * (sh * ch),
                 ch * ch + sh * sh);
 
@@ -283,7 +304,9 @@ inline GeographicCoordinates<typename L::Real> exactInverseSeries(
     const Real tPrime = t * conformalFactor(s, t2 / secant2);
     const Real tau = t + (tauPrime - tPrime) * (1.0 + e2m * t2) /
                              (e2m * sqrt((1.0 + tPrime * tPrime) * secant2));
-    return {longitude * degreesPerRadian + centralMeridian, arctangentOf<L>(tau) * degreesPerRadian};
+    near = L::both(near, L::moderate(tau));
+    return {longitude * degreesPerRadian + centralMeridian,
+            L::arctangentOfModerate(tau) * degreesPerRadian};
 }
 
 }  // namespace tolvex

@@ -20,12 +20,15 @@
 // exports' classical series stays per point.  Where the per-point code branches, a lane computes both sides and
 // selects; where it fails or takes a rare road, the lane is dropped and the
 // point left to the per-point code: an input out of range or not finite, an
-// easting without its strip, a strip too far, an angle for the wide sine
-// and cosine, a longitude beyond 2^50 degrees, a point outside every
+// easting without its strip or more than 2,100 km from the meridian, a strip
+// too far, an angle for the wide sine
+// and cosine, a latitude outside 34.5 to 67.7 degrees (the lanes' arctangent
+// takes the tangents between), a longitude beyond 2^50 degrees, a point outside every
 // sub-grid or a cell outside the node range, a node block on file that is
 // damaged or cannot be read, a result not finite.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -55,18 +58,23 @@ struct LaneSeries : L {
     static SineCosine<Real> sineCosine(const Real &angle) {
         return sineCosineOfReduced(reduceNearAngle(angle));
     }
-    static Real exponential(const Real &x) {
-        using std::fabs;
-        return exponentialOfNear<L>(L::select(fabs(x) <= elementary::nearExponentLimit, x, 0.0));
-    }
+    // The exponential only of the small arguments real eastings give; a
+    // lane beyond gets nonsense and is dropped.
+    static Real exponential(const Real &x) { return exponentialOfSmall<L>(x); }
     static Mask serves(const Real &angle, const Real &exponent) {
         using std::fabs;
-        return L::both(fabs(angle) < nearAngleLimit, exponent <= elementary::nearExponentLimit);
+        return L::both(fabs(angle) < nearAngleLimit, exponent <= elementary::smallExponentLimit);
     }
     static constexpr bool everyDouble = false;
     // The lanes take only the small corrections and longitudes, which every
     // real point has.
     static Real arctangentOfSmall(const Real &x) { return tolvex::arctangentOfSmall<L>(x); }
+    // And the tangents of latitudes between 34.5 and 67.7 degrees.
+    static Real arctangentOfModerate(const Real &x) { return tolvex::arctangentOfModerate<L>(x); }
+    static Mask moderate(const Real &x) {
+        using std::fabs;
+        return L::both(fabs(x) >= 0.6875, fabs(x) < 2.4375);
+    }
     static Mask small(const Real &xiCorrection, const Real &etaCorrection, const Real &ratio) {
         using std::fabs;
         return L::both(L::both(fabs(xiCorrection) <= exact_series::smallCorrection,
@@ -90,14 +98,21 @@ public:
     static void run(const LanePlan &plan, std::size_t count, const double *xS, const double *yS,
                     double *xT, double *yT, uint64_t *redo, int16_t *gridUsed) {
         for (std::size_t word = 0; word < (count + 63) / 64; ++word) redo[word] = 0;
-        double which[width];
+        double which[passBlocks * width];
         double *whichOut = gridUsed && plan.shift ? which : nullptr;
+        unsigned kept[passBlocks];
         std::size_t i = 0;
-        for (; i + width <= count; i += width) {
-            const unsigned kept = block(plan, xS + i, yS + i, xT + i, yT + i, whichOut);
-            const uint64_t left = ~uint64_t{kept} & allLanes;
-            redo[i / 64] |= left << (i % 64);
-            if (gridUsed) writeGrids(plan, kept, whichOut, gridUsed + i, width);
+        while (i + width <= count) {
+            const unsigned blocks =
+                static_cast<unsigned>(std::min<std::size_t>(passBlocks, (count - i) / width));
+            chunk(plan, blocks, xS + i, yS + i, xT + i, yT + i, whichOut, kept);
+            for (unsigned b = 0; b < blocks; ++b, i += width) {
+                const uint64_t left = ~uint64_t{kept[b]} & allLanes;
+                redo[i / 64] |= left << (i % 64);
+                if (gridUsed)
+                    writeGrids(plan, kept[b], whichOut ? whichOut + b * width : nullptr,
+                               gridUsed + i, width);
+            }
         }
         if (i == count) return;
         // The points after the last whole block, in a block filled up with
@@ -107,10 +122,10 @@ public:
             x[j] = xS[i + j < count ? i + j : count - 1];
             y[j] = yS[i + j < count ? i + j : count - 1];
         }
-        const unsigned kept = block(plan, x, y, xOut, yOut, whichOut);
-        if (gridUsed) writeGrids(plan, kept, whichOut, gridUsed + i, count - i);
+        chunk(plan, 1, x, y, xOut, yOut, whichOut, kept);
+        if (gridUsed) writeGrids(plan, kept[0], whichOut, gridUsed + i, count - i);
         for (unsigned j = 0; i + j < count; ++j) {
-            if (kept >> j & 1) {
+            if (kept[0] >> j & 1) {
                 xT[i + j] = xOut[j];
                 yT[i + j] = yOut[j];
             } else {
@@ -141,34 +156,61 @@ private:
         }
     }
 
-    // The lanes the block keeps, as bits; `which` (may be null) receives
-    // each lane's index into plan.subGrids where it was shifted.
-    // Flattened: values crossing the stages stay in registers.
-    [[gnu::flatten]] static unsigned block(const LanePlan &plan, const double *xS,
-                                           const double *yS, double *xT, double *yT,
-                                           double *which) {
+    static constexpr unsigned passBlocks = 8;
+
+    // `blocks` blocks of points, one stage after another over all of them,
+    // so that each stage's code stays in the instruction cache.
+    static void chunk(const LanePlan &plan, unsigned blocks, const double *xS, const double *yS,
+                      double *xT, double *yT, double *which, unsigned *kept) {
         using std::fabs;
-        const Real x = L::load(xS);
-        const Real y = L::load(yS);
-        Mask keep = L::both(L::both(isFinite(x), isFinite(y)),
-                            L::both(x <= maxSourceX, y <= maxSourceY));
-        Real first = x;  // the working coordinate
-        Real second = y;
-        if (plan.inverse) keep = L::both(keep, inverse(plan, first, second));
-        if (plan.shift && L::bits(keep) != 0)
-            keep = L::both(keep, shift(plan, keep, first, second, which));
-        if (plan.forward && L::bits(keep) != 0) keep = L::both(keep, forward(plan, first, second));
-        if (plan.snapBack) {
-            const Real scaled = fabs(first) * snapBackTolerance;
-            const Real tolerance = L::select(scaled > snapBackTolerance, scaled, snapBackTolerance);
-            const Mask back = fabs(first - x) <= tolerance;
-            first = L::select(back, x, first);
-            second = L::select(back, y, second);
+        Real x[passBlocks], y[passBlocks], first[passBlocks], second[passBlocks];
+        Mask keep[passBlocks];
+        for (unsigned b = 0; b < blocks; ++b) {
+            x[b] = L::load(xS + b * width);
+            y[b] = L::load(yS + b * width);
+            keep[b] = L::both(L::both(isFinite(x[b]), isFinite(y[b])),
+                              L::both(x[b] <= maxSourceX, y[b] <= maxSourceY));
+            first[b] = x[b];
+            second[b] = y[b];
         }
-        keep = L::both(keep, L::both(isFinite(first), isFinite(second)));
-        L::storeWhere(keep, xT, first);
-        L::storeWhere(keep, yT, second);
-        return L::bits(keep);
+        if (plan.inverse) inversePass(plan, blocks, first, second, keep);
+        if (plan.shift) shiftPass(plan, blocks, first, second, keep, which);
+        if (plan.forward) forwardPass(plan, blocks, first, second, keep);
+        for (unsigned b = 0; b < blocks; ++b) {
+            if (plan.snapBack) {
+                const Real scaled = fabs(first[b]) * snapBackTolerance;
+                const Real tolerance =
+                    L::select(scaled > snapBackTolerance, scaled, snapBackTolerance);
+                const Mask back = fabs(first[b] - x[b]) <= tolerance;
+                first[b] = L::select(back, x[b], first[b]);
+                second[b] = L::select(back, y[b], second[b]);
+            }
+            keep[b] = L::both(keep[b], L::both(isFinite(first[b]), isFinite(second[b])));
+            L::storeWhere(keep[b], xT + b * width, first[b]);
+            L::storeWhere(keep[b], yT + b * width, second[b]);
+            kept[b] = L::bits(keep[b]);
+        }
+    }
+
+    [[gnu::noinline, gnu::flatten]] static void inversePass(const LanePlan &plan, unsigned blocks,
+                                                            Real *first, Real *second, Mask *keep) {
+        for (unsigned b = 0; b < blocks; ++b)
+            keep[b] = L::both(keep[b], inverse(plan, first[b], second[b]));
+    }
+
+    [[gnu::noinline, gnu::flatten]] static void shiftPass(const LanePlan &plan, unsigned blocks,
+                                                          Real *first, Real *second, Mask *keep,
+                                                          double *which) {
+        for (unsigned b = 0; b < blocks; ++b)
+            if (L::bits(keep[b]) != 0)
+                keep[b] = L::both(keep[b], shift(plan, keep[b], first[b], second[b],
+                                                 which ? which + b * width : nullptr));
+    }
+
+    [[gnu::noinline, gnu::flatten]] static void forwardPass(const LanePlan &plan, unsigned blocks,
+                                                            Real *first, Real *second, Mask *keep) {
+        for (unsigned b = 0; b < blocks; ++b)
+            if (L::bits(keep[b]) != 0) keep[b] = L::both(keep[b], forward(plan, first[b], second[b]));
     }
 
     // x - x is zero for every finite x and NaN otherwise.
@@ -267,8 +309,10 @@ private:
         const Real B = second / degreesPerRadian;
         const Real l = dLambda / degreesPerRadian;
         ok = L::both(ok, fabs(B) < nearAngleLimit);
-        const GridCoordinates<Real> grid =
-            exactForwardSeries<LaneSeries<L>>(k, sineCosineOfReduced(reduceNearAngle(B)), l);
+        Mask near;
+        const GridCoordinates<Real> grid = exactForwardSeries<LaneSeries<L>>(
+            k, sineCosineOfReduced(reduceNearAngle(B)), l, near);
+        ok = L::both(ok, near);
         first = plan.withStripNumber ? stripUsed * metresPerStripNumber + grid.easting
                                      : grid.easting;
         second = grid.northing;

@@ -28,7 +28,7 @@ uint64_t bitsOf(double value) {
 // FNV-1a over the results' bits at every sample, as the 64-bit Linux build
 // computes them.  A change to a kernel changes it: then measure the
 // accuracy again (elementary_functions_accuracy_test) and pin the new one.
-constexpr uint64_t pinnedDigest = 0xea1a5ae5e892b86fULL;
+constexpr uint64_t pinnedDigest = 0x6e79020b295144d0ULL;
 
 TEST(ElementaryFunctions, SameBitsInEveryBuild) {
     uint64_t digest = 0xcbf29ce484222325ULL;
@@ -83,6 +83,37 @@ TEST(ElementaryFunctions, SmallArctangentGivesTheBitsOfTheWholeOne) {
         if (!(std::fabs(x) < 0.4375)) continue;
         ASSERT_EQ(bitsOf(arctangentOfSmall<OneLane>(x)), bitsOf(arctangent(x))) << std::hexfloat << x;
     }
+}
+
+// The lanes take the exponential of the small |eta| without its reduction,
+// and must get the bits the per-point code gets, up to the limit and just
+// beyond it on both sides.
+TEST(ElementaryFunctions, SmallExponentialGivesTheBitsOfTheWholeOne) {
+    std::vector<double> samples = exponentialSamples();
+    const std::vector<double> small = smallSamples(elementary::smallExponentLimit);
+    samples.insert(samples.end(), small.begin(), small.end());
+    std::size_t compared = 0;
+    for (const double x : samples) {
+        if (!(std::fabs(x) <= elementary::smallExponentLimit)) continue;
+        ++compared;
+        ASSERT_EQ(bitsOf(exponentialOfSmall<OneLane>(x)), bitsOf(exponential(x)))
+            << std::hexfloat << x;
+    }
+    EXPECT_GT(compared, 10000u) << "too few samples below the limit";
+}
+
+// The lanes take the tangents of middle latitudes through two of the four
+// reductions, and must get the bits the per-point code gets (the samples
+// hold the intervals' limits and their neighbours).
+TEST(ElementaryFunctions, ModerateArctangentGivesTheBitsOfTheWholeOne) {
+    std::size_t compared = 0;
+    for (const double x : arctangentSamples()) {
+        if (!(std::fabs(x) >= 0.6875 && std::fabs(x) < 2.4375)) continue;
+        ++compared;
+        ASSERT_EQ(bitsOf(arctangentOfModerate<OneLane>(x)), bitsOf(arctangent(x)))
+            << std::hexfloat << x;
+    }
+    EXPECT_GT(compared, 1000u) << "too few samples in the moderate interval";
 }
 
 }  // namespace

@@ -89,5 +89,21 @@ TEST(SineCosine, KernelOnLanesGivesTheScalarBits) {
     }
 }
 
+// The longitude's sine and cosine skip the reduction and its zeros: the
+// bits of the whole path, -0 and the angles next to pi/4 included.
+TEST(SineCosine, SmallAngleKernelGivesTheBitsOfTheReducedOne) {
+    std::size_t compared = 0;
+    for (const double angle : angleSamples()) {
+        if (!(std::fabs(angle) <= 0x1.921fb54442d18p-1)) continue;
+        ++compared;
+        const SineCosine<double> small = sineCosineOfSmall(angle);
+        const SineCosine<double> reduced =
+            sineCosineOfReduced(ReducedAngle<double>{0.0, angle, 0.0});
+        ASSERT_EQ(bitsOf(small.sine), bitsOf(reduced.sine)) << std::hexfloat << angle;
+        ASSERT_EQ(bitsOf(small.cosine), bitsOf(reduced.cosine)) << std::hexfloat << angle;
+    }
+    EXPECT_GT(compared, 10000u) << "too few samples within pi/4";
+}
+
 }  // namespace
 }  // namespace tolvex::testing
