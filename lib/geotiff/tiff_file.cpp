@@ -157,8 +157,10 @@ ErrorCode TiffFile::openHandle() {
     TIFFOpenOptionsSetErrorHandlerExtR(options, error, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options, warning, this);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, largestAllocation);
-    // "m": read through the procedures above, never a memory map.
-    tiff_ = TIFFClientOpenExt(path_.c_str(), "rm", this, read, refuseWrite, seek, closeNothing, size,
+    // "m": read through the procedures above, never a memory map.  "c": no
+    // strip chopping, which would split one uncompressed strip into strips
+    // of 8 KiB that the file's own StripOffsets do not count.
+    tiff_ = TIFFClientOpenExt(path_.c_str(), "rmc", this, read, refuseWrite, seek, closeNothing, size,
                               mapNothing, unmapNothing, options);
     TIFFOpenOptionsFree(options);
     return tiff_ ? ErrorCode::none : ErrorCode::readError;
