@@ -363,45 +363,49 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
         if (gridUsed) std::fill_n(gridUsed, count, int16_t{-1});
         return count;
     }
-    // Parts small enough for the anomalies and positions on the stack; the
-    // inputs may be the outputs, so a geographic source's positions are
-    // read before its part is converted.
-    constexpr std::size_t pointsPerPart = 512;
-    double zeta[pointsPerPart], longitude[pointsPerPart], latitude[pointsPerPart];
-    uint16_t heightStatus[pointsPerPart], planStatus[pointsPerPart];
+    // Parts of a size whose scratch stays in the CPU's cache; the inputs
+    // may be the outputs, so a geographic source's positions are read
+    // before its part is converted.
+    constexpr std::size_t pointsPerPart = 8192;
     const bool anomaly = step != HeightStep::copy;
+    const std::size_t scratch = std::min(count, pointsPerPart);
+    heightScratch_.resize(scratch * 3);
+    planStatus_.resize(scratch);
+    double *const zeta = heightScratch_.data(), *const longitude = zeta + scratch,
+                 *const latitude = longitude + scratch;
     const bool fromSource = anomaly && isGeographic(source);
     const bool fromTarget = anomaly && !fromSource && isGeographic(target);
+    // h - zeta and H + zeta, exactly as the per-point path writes them: the
+    // sign only flips zeta.
+    const double sign = step == HeightStep::subtractAnomaly ? -1.0 : 1.0;
     std::size_t failed = 0;
     for (std::size_t first = 0; first < count; first += pointsPerPart) {
         const std::size_t n = std::min(pointsPerPart, count - first);
-        std::fill_n(heightStatus, n, uint16_t{0});
         if (fromSource) {
-            anomaliesAt(*quasigeoid_, n, xS + first, yS + first, zeta, heightStatus);
+            quasigeoid_->anomalies(n, xS + first, yS + first, zeta);
         } else if (anomaly && !fromTarget) {
             heightPositions(source, n, xS + first, yS + first, longitude, latitude);
-            anomaliesAt(*quasigeoid_, n, longitude, latitude, zeta, heightStatus);
+            quasigeoid_->anomalies(n, longitude, latitude, zeta);
         }
-        uint16_t *pointStatus = status ? status + first : planStatus;
+        uint16_t *pointStatus = status ? status + first : planStatus_.data();
         transform(source, target, n, xS + first, yS + first, xT + first, yT + first, pointStatus,
                   gridUsed ? gridUsed + first : nullptr);
-        if (fromTarget) {
-            std::copy_n(pointStatus, n, heightStatus);
-            anomaliesAt(*quasigeoid_, n, xT + first, yT + first, zeta, heightStatus);
-        }
+        if (fromTarget) quasigeoid_->anomalies(n, xT + first, yT + first, zeta);
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t p = first + i;
-            if (pointStatus[i] == 0 && heightStatus[i] != 0) {
-                pointStatus[i] = heightStatus[i];
+            // NaN: outside the quasigeoid, or in a cell of it without values.
+            const bool heightFails = anomaly && std::isnan(zeta[i]);
+            if (pointStatus[i] == 0 && !heightFails) {
+                zT[p] = anomaly ? zS[p] + sign * zeta[i] : zS[p];
+                continue;
+            }
+            if (pointStatus[i] == 0) {
+                pointStatus[i] = static_cast<uint16_t>(ErrorCode::outsideGrid);
                 xT[p] = yT[p] = 0.0;
                 if (gridUsed) gridUsed[p] = -1;
             }
-            if (pointStatus[i] != 0) {
-                zT[p] = 0.0;
-                ++failed;
-            } else {
-                zT[p] = convertedHeight(step, zS[p], anomaly ? zeta[i] : 0.0);
-            }
+            zT[p] = 0.0;
+            ++failed;
         }
     }
     return failed;

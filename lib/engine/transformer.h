@@ -178,6 +178,9 @@ private:
     // Projects points of a projected source back for their heights'
     // positions, with set-ups of its own so that the plan's stay kept.
     std::unique_ptr<Transformer> positions_;
+    // A batch's part of anomalies and positions, and of its statuses.
+    std::vector<double> heightScratch_;
+    std::vector<uint16_t> planStatus_;
     PipelineState state_;
     bool refuseImpossible_ = false;
     int gridUsed_ = -1;

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <new>
 
+#include "simd/dispatch.h"
+#include "vgrid/anomaly_pass.h"
+
 namespace tolvex {
 
 namespace {
@@ -63,38 +66,62 @@ ErrorCode VerticalGrid::make(Contents contents, std::shared_ptr<const VerticalGr
     return ErrorCode::none;
 }
 
+VerticalGrid::VerticalGrid(Contents contents)
+    : c_(std::move(contents)),
+      perLonDegree_(1.0 / c_.lonSpacing),
+      perLatDegree_(1.0 / c_.latSpacing),
+      lastColumn_(c_.columns - 1.0),
+      lastRow_(c_.rows - 1.0),
+      hasGaps_(std::any_of(c_.anomalies.begin(), c_.anomalies.end(),
+                           [](float value) { return std::isnan(value); })) {}
+
 ErrorCode VerticalGrid::anomalyAt(double longitude, double latitude, double &zeta) const {
-    const double x = (longitude - c_.west) / c_.lonSpacing;
-    const double y = (latitude - c_.south) / c_.latSpacing;
-    const double lastColumn = c_.columns - 1, lastRow = c_.rows - 1;
+    const double x = (longitude - c_.west) * perLonDegree_;
+    const double y = (latitude - c_.south) * perLatDegree_;
     // Also refuses NaN.
-    if (!(x >= 0.0 && x <= lastColumn && y >= 0.0 && y <= lastRow)) return ErrorCode::outsideGrid;
-    // A point on the east or north edge takes the last cell, at its far side.
-    const double column = std::min(std::floor(x), lastColumn - 1.0);
-    const double row = std::min(std::floor(y), lastRow - 1.0);
-    const double fx = x - column, fy = y - row;
-    const std::size_t sw = static_cast<std::size_t>(row) * c_.columns + static_cast<std::size_t>(column);
-    const double a = c_.anomalies[sw], b = c_.anomalies[sw + 1];
-    const double d = c_.anomalies[sw + c_.columns], e = c_.anomalies[sw + c_.columns + 1];
+    if (!(x >= 0.0 && x <= lastColumn_ && y >= 0.0 && y <= lastRow_)) return ErrorCode::outsideGrid;
+    // Truncation is the floor here, x and y being at least 0.  A point on
+    // the east or north edge takes the last cell, at its far side.
+    const std::size_t column = std::min(static_cast<std::size_t>(x), std::size_t{c_.columns} - 2);
+    const std::size_t row = std::min(static_cast<std::size_t>(y), std::size_t{c_.rows} - 2);
+    const double fx = x - static_cast<double>(column), fy = y - static_cast<double>(row);
+    const float *south = c_.anomalies.data() + row * c_.columns + column;
+    const float *north = south + c_.columns;
+    const double a = south[0], b = south[1], d = north[0], e = north[1];
     // A node without a value fails the whole cell: no value is made up
     // from its neighbours.
-    if (std::isnan(a) || std::isnan(b) || std::isnan(d) || std::isnan(e))
+    if (hasGaps_ && (std::isnan(a) || std::isnan(b) || std::isnan(d) || std::isnan(e)))
         return ErrorCode::outsideGrid;
     zeta = (1.0 - fx) * (1.0 - fy) * a + fx * (1.0 - fy) * b + (1.0 - fx) * fy * d + fx * fy * e;
     return ErrorCode::none;
 }
 
-std::size_t anomaliesAt(const VerticalGrid &grid, std::size_t count, const double *longitude,
-                        const double *latitude, double *zeta, uint16_t *status) {
-    std::size_t failed = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (status[i] != 0) continue;
-        if (grid.anomalyAt(longitude[i], latitude[i], zeta[i]) != ErrorCode::none) {
-            status[i] = static_cast<uint16_t>(ErrorCode::outsideGrid);
-            ++failed;
-        }
-    }
-    return failed;
+#if defined(TOLVEX_LANES_AVX)
+namespace vgrid {
+void anomalyPassAvx2(const PassGrid &g, std::size_t count, const double *longitude,
+                     const double *latitude, double *zeta);
+void anomalyPassAvx512(const PassGrid &g, std::size_t count, const double *longitude,
+                       const double *latitude, double *zeta);
+}  // namespace vgrid
+#endif
+
+void VerticalGrid::anomalies(std::size_t count, const double *longitude, const double *latitude,
+                             double *zeta) const {
+    const vgrid::PassGrid g{c_.anomalies.data(), c_.west, c_.south, perLonDegree_, perLatDegree_,
+                            lastColumn_, lastRow_, static_cast<int32_t>(c_.columns),
+                            static_cast<int32_t>(c_.columns) - 2, static_cast<int32_t>(c_.rows) - 2};
+#if defined(TOLVEX_LANES_AVX)
+    // The lanes' level says what the CPU runs.
+    const SimdLevel level = simdLevel();
+    if (level == SimdLevel::avx512)
+        vgrid::anomalyPassAvx512(g, count, longitude, latitude, zeta);
+    else if (level == SimdLevel::avx2)
+        vgrid::anomalyPassAvx2(g, count, longitude, latitude, zeta);
+    else
+        vgrid::anomalyPass(g, count, longitude, latitude, zeta);
+#else
+    vgrid::anomalyPass(g, count, longitude, latitude, zeta);
+#endif
 }
 
 }  // namespace tolvex

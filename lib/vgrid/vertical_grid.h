@@ -50,6 +50,12 @@ public:
     // `zeta` untouched.
     ErrorCode anomalyAt(double longitude, double latitude, double &zeta) const;
 
+    // anomalyAt() for `count` points at once, in a pass of its own over a
+    // batch (in the vector unit's lanes where the CPU has AVX2): zeta[i]
+    // with the bits anomalyAt() gives, or NaN where it fails.
+    void anomalies(std::size_t count, const double *longitude, const double *latitude,
+                   double *zeta) const;
+
     // The nodes' extent in degrees.
     double west() const { return c_.west; }
     double south() const { return c_.south; }
@@ -59,21 +65,18 @@ public:
     uint32_t rows() const { return c_.rows; }
 
 private:
-    explicit VerticalGrid(Contents contents) : c_(std::move(contents)) {}
+    explicit VerticalGrid(Contents contents);
     Contents c_;
+    // Nodes per degree, the last node's index in each direction, and
+    // whether any node lacks a value: set once, read by every point.
+    double perLonDegree_ = 0.0, perLatDegree_ = 0.0;
+    double lastColumn_ = 0.0, lastRow_ = 0.0;
+    bool hasGaps_ = false;
 };
 
 // The EPSG codes of the systems a quasigeoid may be interpolated in: ETRS89
 // and its German realisations (2D and 3D), where ETRS89 coordinates are
 // used as they are.
 bool isEtrs89InterpolationSystem(unsigned epsgCode);
-
-// The quasigeoid's height anomaly for `count` points (ETRS89 longitude and
-// latitude in degrees), in a pass of its own over a batch: zeta[i], or
-// status[i] set to outsideGrid (24) where anomalyAt() fails (where status[i]
-// is already nonzero the point is passed over).  Returns the points that
-// newly failed.
-std::size_t anomaliesAt(const VerticalGrid &grid, std::size_t count, const double *longitude,
-                        const double *latitude, double *zeta, uint16_t *status);
 
 }  // namespace tolvex
