@@ -21,7 +21,7 @@ inline constexpr uint32_t modelTiepointTag = 33922;    // 6 doubles per tie poin
 inline constexpr uint32_t geoKeyDirectoryTag = 34735;  // shorts
 inline constexpr uint32_t geoDoubleParamsTag = 34736;  // doubles
 inline constexpr uint32_t geoAsciiParamsTag = 34737;   // text
-// GDAL's tags: XML metadata, and the no-data value (not used for offsets).
+// GDAL's tags: XML metadata, and the no-data value (read for vertical grids).
 inline constexpr uint32_t gdalMetadataTag = 42112;
 inline constexpr uint32_t gdalNoDataTag = 42113;  // text: the value of nodes without one
 

@@ -115,6 +115,15 @@ def test_the_quasigeoid_is_looked_up_and_its_absence_says_where_to_get_it(geoid,
         tolvex.Transformer("etrs89+h", "utm32+dhhn2016", geoid="bad.gtx")
 
 
+def test_geometries_are_refused_where_heights_would_be_converted(geoid):
+    point = struct.pack("<BI3d", 1, 1001, 9.0, 50.0, 100.0)
+    with pytest.raises(ValueError, match="keep their Z unchanged"):
+        tolvex.Transformer("etrs89+h", "utm32+dhhn2016", geoid=geoid).transform_wkb([point])
+    # Heights copied as before where no height part asks otherwise.
+    out = tolvex.Transformer("etrs89", "utm32").transform_wkb([point])
+    assert struct.unpack("<BI3d", out[0])[4] == 100.0
+
+
 @pytest.mark.parametrize("source, target, words", [
     ("gk3+h", "utm32+dhhn2016", "DHHN92"),
     ("EPSG:31467+7837", "utm32", "DHHN92"),

@@ -120,6 +120,9 @@ TEST_F(ToolHeights, TheQuasigeoidIsFoundByOptionEnvironmentOrGridFolder) {
     const std::string folder = scratch.file("grids");
     ASSERT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);
     writeFileBytes(folder + "/GCG2016.txt", bkgText(quasigeoid));
+    // With GDAL_NODATA, as PROJ-data writes it: the tool's own reader must
+    // know that tag.
+    writeVerticalGeoTiff(scratch.file("q.tif"), quasigeoid);
     const std::string line = "9.5 51.25 200.0\n";
     const std::string wanted = expected("etrs89+h", "utm32+dhhn2016", 9.5, 51.25, 200.0, "");
     const std::vector<std::string> convert = {"-q", "-f", "etrs89+h", "-t", "utm32+dhhn2016"};
@@ -129,6 +132,7 @@ TEST_F(ToolHeights, TheQuasigeoidIsFoundByOptionEnvironmentOrGridFolder) {
     } cases[] = {
         {"--geoid", {"--geoid", "q.gtx"}, {"TOLVEX_GEOID=nothing.gtx"}},
         {"TOLVEX_GEOID", {}, {"TOLVEX_GEOID=" + scratch.file("q.gtx")}},
+        {"--geoid of a GeoTIFF", {"--geoid", "q.tif"}, {}},
         {"GCG2016.txt in a folder of TOLVEX_GRID_PATH", {}, {"TOLVEX_GRID_PATH=" + folder}},
     };
     for (const Case &c : cases) {
@@ -172,6 +176,15 @@ TEST_F(ToolHeights, HeightsThatNoModelConvertsAreAWrongCommandLine) {
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     }
+    // GIS files copy their Z: a height part there would be a conversion
+    // left undone.
+    writeFileBytes(scratch.file("in.geojson"), "{\"type\": \"FeatureCollection\", \"features\": []}\n");
+    const ProgramRun gis = runTolvex({{"-f", "etrs89+h", "-t", "utm32+dhhn2016", "--geoid", "q.gtx",
+                                       "in.geojson", "-o", "out.gpkg"},
+                                      scratch.file(""), "/dev/null", {"HOME=" + scratch.file("")}});
+    EXPECT_EQ(gis.status, 2);
+    EXPECT_NE(gis.err.find("GIS files take systems without height parts"), std::string::npos)
+        << gis.err;
 }
 
 }  // namespace
