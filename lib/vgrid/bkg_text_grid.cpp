@@ -34,7 +34,8 @@ bool readNumbers(std::string_view line, std::vector<double> &numbers) {
         double value = 0.0;
         const char *first = line.data() + at;
         if (*first == '+') ++first;
-        const auto [end, error] = std::from_chars(first, line.data() + line.size(), value);
+        const auto [end, error] =
+            std::from_chars(first, line.data() + line.size(), value, std::chars_format::general);
         if (error != std::errc{} || !std::isfinite(value)) return false;
         at = static_cast<std::size_t>(end - line.data());
         if (at < line.size() && !isBlank(line[at])) return false;
