@@ -29,6 +29,10 @@ double syntheticAnomaly(double longitude, double latitude);
 // nodes, to 15.5 E, 55.5 N): GCG2016's extent on a coarser grid.
 Quasigeoid syntheticQuasigeoid();
 
+// zeta by the bilinear rule from the model's nodes, as the readers' results
+// are checked.
+double interpolatedAnomaly(const Quasigeoid &q, double longitude, double latitude);
+
 // GTX as NOAA and PROJ write it; no-data nodes as -88.8888.
 void writeGtx(const std::string &path, const Quasigeoid &q);
 
