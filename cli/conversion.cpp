@@ -57,7 +57,19 @@ ChunkConverter::ChunkConverter(const ConversionSettings &settings,
     // No point has a latitude beyond a pole; the series would still give one
     // a place.
     transformer_.setRefuseImpossibleCoordinates(true);
+    transformer_.setQuasigeoid(settings.quasigeoid);
 }
+
+namespace {
+
+std::string missingHeightText(MessageLanguage language, std::size_t column) {
+    return language == MessageLanguage::german
+               ? "keine Hoehe in Spalte " + std::to_string(column)
+               : "no height in column " + std::to_string(column);
+}
+
+}  // namespace
+
 
 namespace {
 
@@ -165,6 +177,35 @@ char *ChunkConverter::writeValue(char *out, double value, char hemisphere) {
     return written ? copy(out, scratch_) : nullptr;
 }
 
+char *ChunkConverter::writeWithHeight(char *out, std::string_view line, const LineRecord &record,
+                                      bool transformed, std::size_t point, bool comma) {
+    struct Placed {
+        const Field *field;
+        int value;  // 0 x, 1 y, 2 the height
+    } placed[3] = {{&record.x, 0}, {&record.y, 1}, {&record.z, 2}};
+    std::sort(std::begin(placed), std::end(placed),
+              [](const Placed &a, const Placed &b) { return a.field->begin < b.field->begin; });
+    std::size_t at = 0;
+    for (const Placed &p : placed) {
+        out = copy(out, line.substr(at, p.field->begin - at));
+        at = p.field->end;
+        if (!transformed) {
+            *out++ = '*';
+            continue;
+        }
+        if (p.value == 2) {
+            out = writeFixed(out, zs_[point], settings_.metreDecimals, comma);
+        } else {
+            const double value = p.value == 0 ? xs_[point] : ys_[point];
+            const char letter = p.value == 0 ? record.xHemisphere : record.yHemisphere;
+            out = targetPlain_ ? writeFixed(out, value, plainDecimals_, comma)
+                               : writeValue(out, value, letter);
+        }
+        if (!out) return nullptr;
+    }
+    return copy(out, line.substr(at));
+}
+
 void ChunkConverter::convert(std::string_view input, const Layout &layout, uint64_t firstLine,
                              ChunkResult &result) {
     result.diagnostics.clear();
@@ -172,6 +213,9 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
     lines_.clear();
     xs_.clear();
     ys_.clear();
+    zs_.clear();
+    const std::size_t zColumn = layout.zColumn;
+    const bool heights = settings_.quasigeoid != nullptr || zColumn != Layout::noColumn;
     const MessageLanguage language = settings_.language;
     // Each file has its own decimal separator, found with its columns.
     settings_.decimalComma = layout.decimalComma;
@@ -210,7 +254,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         // in the whole line, which is written with its mark.
         const std::size_t mark = lineNumber == 1 ? byteOrderMarkLength(line) : 0;
         line.remove_prefix(mark);
-        LineRecord record{begin, end, {0, 0}, {0, 0}, LineKind::passThrough, 0, 0};
+        LineRecord record{begin, end, {0, 0}, {0, 0}, {0, 0}, LineKind::passThrough, 0, 0};
         if (lineNumber != headerLine && !isBlankOrComment(line)) {
             ++result.points;
             if (!layoutKnown || lineNumber < firstPointLine) {
@@ -219,13 +263,28 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
             } else {
                 const auto readableAfter =
                     static_cast<std::size_t>(input.data() + input.size() - (line.data() + line.size()));
-                const std::size_t present = findTwoFields(line, readableAfter, delimiter, xColumn,
+                std::size_t present = findTwoFields(line, readableAfter, delimiter, xColumn,
                                                           yColumn, record.x, record.y);
+                if (heights && present >= needed) {
+                    if (zColumn != Layout::noColumn)
+                        splitFields(line, delimiter, heightFields_, zColumn + 1);
+                    if (zColumn != Layout::noColumn && heightFields_.size() > zColumn)
+                        record.z = heightFields_[zColumn];
+                    else
+                        present = 0;
+                }
                 if (present < needed) {
                     record.kind = LineKind::missingColumns;
                     record.x = record.y = Field{0, 0};
                     result.diagnostics.push_back(
-                        {lineNumber, missingColumnText(language, present, xColumn + 1, yColumn + 1)});
+                        {lineNumber, heights && present == 0 && zColumn != Layout::noColumn
+                                         ? missingHeightText(language, zColumn + 1)
+                                     : heights && zColumn == Layout::noColumn
+                                         ? std::string(language == MessageLanguage::german
+                                                           ? "keine Spalte der Hoehen"
+                                                           : "no column of heights")
+                                         : missingColumnText(language, present, xColumn + 1,
+                                                             yColumn + 1)});
                 } else {
                     double x = 0.0, y = 0.0;
                     AngleStatus xStatus = AngleStatus::ok, yStatus = AngleStatus::ok;
@@ -258,8 +317,23 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                             {lineNumber, sameAxisLettersText(language, order == LetterOrder::bothLatitudes)});
                     } else if (xStatus == AngleStatus::ok && yStatus == AngleStatus::ok) {
                         record.kind = LineKind::point;
-                        xs_.push_back(x);
-                        ys_.push_back(y);
+                        if (heights) {
+                            // The height fails its point whole: no line keeps
+                            // an old height beside new coordinates.
+                            double z = 0.0;
+                            if (!parseNumber(record.z.text(line), comma, z)) {
+                                record.kind = LineKind::malformed;
+                                result.diagnostics.push_back(
+                                    {lineNumber, notANumberText(language, zColumn + 1,
+                                                                record.z.text(line))});
+                            } else {
+                                zs_.push_back(z);
+                            }
+                        }
+                        if (record.kind == LineKind::point) {
+                            xs_.push_back(x);
+                            ys_.push_back(y);
+                        }
                     } else {
                         record.kind = LineKind::malformed;
                         const bool xBad = xStatus != AngleStatus::ok;
@@ -276,6 +350,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         if (mark != 0) {
             record.x = {record.x.begin + mark, record.x.end + mark};
             record.y = {record.y.begin + mark, record.y.end + mark};
+            record.z = {record.z.begin + mark, record.z.end + mark};
         }
         lines_.push_back(record);
         begin = end;
@@ -291,9 +366,14 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
         settings_.fit->transform(xs_.size(), xs_.data(), ys_.data(), xs_.data(), ys_.data(),
                                  status_.data(), settings_.distribution);
     } else if (!xs_.empty()) {
-        transformer_.transform(settings_.source, settings_.target, xs_.size(), xs_.data(),
-                               ys_.data(), xs_.data(), ys_.data(), status_.data(),
-                               countGrids ? gridUsed_.data() : nullptr);
+        if (heights)
+            transformer_.transform(settings_.source, settings_.target, xs_.size(), xs_.data(),
+                                   ys_.data(), zs_.data(), xs_.data(), ys_.data(), zs_.data(),
+                                   status_.data(), countGrids ? gridUsed_.data() : nullptr);
+        else
+            transformer_.transform(settings_.source, settings_.target, xs_.size(), xs_.data(),
+                                   ys_.data(), xs_.data(), ys_.data(), status_.data(),
+                                   countGrids ? gridUsed_.data() : nullptr);
         if (factors) computeFactors();
     }
 
@@ -329,7 +409,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                 line = line.substr(0, content);
         }
         const std::size_t outputBefore = writer.size();
-        char *out = writer.room(line.size() + lineEnd.size() + 2 * maxValueLength + gridFieldLength +
+        char *out = writer.room(line.size() + lineEnd.size() + 3 * maxValueLength + gridFieldLength +
                                 factorFieldsLength);
         bool failed = false;
         switch (record.kind) {
@@ -348,8 +428,17 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
             const uint16_t status = record.kind == LineKind::point ? status_[point] : 0;
             bool transformed = record.kind == LineKind::point && status == 0;
             if (record.kind == LineKind::point && status != 0) {
-                std::string reason = settings_.fit ? fitting::pointStatusText(status, language)
-                                                   : errorMessage(status, language);
+                // Heights are converted on ETRS89 alone, where no grid
+                // shifts: a point outside is outside the quasigeoid.
+                std::string reason =
+                    settings_.fit ? fitting::pointStatusText(status, language)
+                    : heights && status == static_cast<uint16_t>(ErrorCode::outsideGrid)
+                        ? std::string(language == MessageLanguage::german
+                                          ? "Punkt ausserhalb des Quasigeoids (oder in einer "
+                                            "Zelle ohne Werte)"
+                                          : "point outside the quasigeoid (or in a cell of it "
+                                            "without values)")
+                        : errorMessage(status, language);
                 if (layout.swappedConverts && lineNumber == layout.firstLine)
                     reason += swappedColumnsText(language, layout.yColumn + 1, layout.xColumn + 1);
                 if (layout.stripNumberMissing && lineNumber == layout.firstLine)
@@ -365,7 +454,17 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
             const std::string_view between{line.data() + first.end, second.begin - first.end};
             const std::string_view after{line.data() + second.end, line.size() - second.end};
             char *const start = out;
-            if (transformed) {
+            if (heights) {
+                // Lines with a height take the general path; the plain one
+                // below stays as fast as it is for two coordinates.
+                if (char *written = writeWithHeight(out, line, record, transformed, point, comma)) {
+                    out = written;
+                } else {
+                    result.diagnostics.push_back({lineNumber, unwritableText(language)});
+                    transformed = false;
+                    out = writeWithHeight(start, line, record, false, point, comma);
+                }
+            } else if (transformed) {
                 const double firstValue = xFirst ? xs_[point] : ys_[point];
                 const double secondValue = xFirst ? ys_[point] : xs_[point];
                 const char firstLetter = xFirst ? record.xHemisphere : record.yHemisphere;
@@ -385,7 +484,7 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
                     result.diagnostics.push_back({lineNumber, unwritableText(language)});
                 }
             }
-            if (!transformed) {
+            if (!transformed && !heights) {
                 out = copy(start, before);
                 *out++ = '*';
                 out = copy(out, between);

@@ -50,6 +50,8 @@ struct ConversionSettings {
     // A point of the fit is one inside its area (fitted_transformation.h).
     std::shared_ptr<const fitting::FittedTransformation> fit;
     fitting::Distribution distribution;
+    // The quasigeoid, when the heights are converted.
+    std::shared_ptr<const VerticalGrid> quasigeoid;
 };
 
 // Where the coordinates stand in the lines of one file.
@@ -58,6 +60,9 @@ struct Layout {
     char delimiter = blankRuns;
     bool decimalComma = false;             // numbers in and out
     std::size_t xColumn = 0, yColumn = 1;  // from 0, never the same
+    // The heights' column, from 0, when heights are converted, else noColumn.
+    static constexpr std::size_t noColumn = static_cast<std::size_t>(-1);
+    std::size_t zColumn = noColumn;
     uint64_t headerLine = 0;               // the header's line number, 0 for none
     // The line that showed the columns.  Lines before it had none, whether
     // or not they share a chunk with it: so the output does not depend on
@@ -123,6 +128,7 @@ private:
     struct LineRecord {
         std::size_t begin, end;  // the whole line with its end, in the chunk
         Field x, y;              // line-relative, for points and malformed lines
+        Field z;                 // the height's, when heights are converted
         LineKind kind;
         char xHemisphere, yHemisphere;  // the letters the input had, or 0
     };
@@ -130,6 +136,11 @@ private:
     // Writes one result at `out` (room for the longest value) and returns
     // the end, or null when it cannot be written in the output's form.
     char *writeValue(char *out, double value, char hemisphere);
+    // Writes the three fields of a point with a height, in the order they
+    // stand in the line, or * for each where it failed; null when a value
+    // cannot be written.
+    char *writeWithHeight(char *out, std::string_view line, const LineRecord &record,
+                          bool transformed, std::size_t point, bool comma);
     // Writes the grid field of a line, its separator first, at `out`.
     char *writeGridField(char *out, char delimiter, std::string_view name);
     // The factors of the chunk's points, once transformed.
@@ -151,7 +162,8 @@ private:
     int plainDecimals_;
     Transformer transformer_;
     std::vector<LineRecord> lines_;
-    std::vector<double> xs_, ys_;
+    std::vector<double> xs_, ys_, zs_;
+    std::vector<Field> heightFields_;  // a line's fields up to its height
     std::vector<uint16_t> status_;
     bool countGrids_;
     std::vector<int16_t> gridUsed_;  // per point, when countGrids_

@@ -313,6 +313,9 @@ void LayoutDetector::stopWaiting() {
     // line that shows the requested columns, when they exist in it.
     if (!request_.columns.empty() && tryColumns(candidate_, true)) layout_.firstLine = candidateLine_;
     candidate_ = std::string();
+    // A header name it lacks leaves the heights without a column: every
+    // point then fails, saying so.
+    if (layout_.known) placeHeight();
 }
 
 bool LayoutDetector::feed(std::string_view line, uint64_t lineNumber, uint64_t endOffset) {
@@ -320,7 +323,7 @@ bool LayoutDetector::feed(std::string_view line, uint64_t lineNumber, uint64_t e
     if (request_.header && !headerSeen_) {
         headerSeen_ = true;
         layout_.headerLine = lineNumber;
-        if (request_.columns.empty()) header_.assign(line);
+        if (request_.columns.empty() || request_.heightColumn) header_.assign(line);
         resolveColumns(line);
         return !explainUnresolved();
     }
@@ -359,6 +362,35 @@ bool LayoutDetector::feed(std::string_view line, uint64_t lineNumber, uint64_t e
         if (request_.columns.empty() && layout_.headerLine != 0 && !fit_) chooseByNames(line);
     }
     candidate_ = std::string();
+    return !layout_.known || placeHeight();
+}
+
+bool LayoutDetector::placeHeight() {
+    if (!request_.heights) return true;
+    const std::size_t after = std::max(layout_.xColumn, layout_.yColumn) + 1;
+    if (!request_.heightColumn) {
+        layout_.zColumn = after;
+        return true;
+    }
+    const ColumnName &column = *request_.heightColumn;
+    if (column.number != 0) {
+        layout_.zColumn = column.number - 1;
+    } else {
+        splitFields(header_, layout_.delimiter, fields_);
+        const auto match = std::find_if(fields_.begin(), fields_.end(), [&](const Field &field) {
+            return sameColumnName(field.text(header_), column.name);
+        });
+        if (match == fields_.end()) {
+            error_ = "the header has no column \"" + column.name + "\" for the heights";
+            return false;
+        }
+        layout_.zColumn = static_cast<std::size_t>(match - fields_.begin());
+    }
+    if (layout_.zColumn == layout_.xColumn || layout_.zColumn == layout_.yColumn) {
+        error_ = "the heights' column " + std::to_string(layout_.zColumn + 1) +
+                 " holds a coordinate";
+        return false;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 // file.  What the options give is taken as given; the rest is found.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ struct LayoutRequest {
     char delimiter = 0;            // 0: detect
     bool header = false;           // the first line that is not blank or a comment is a header
     std::vector<ColumnName> columns;  // empty: detect; otherwise easting then northing
+    // Heights are converted (both systems have height parts that differ):
+    // each point's height stands in `heightColumn` (--columns X,Y,H), or
+    // else in the field after the later coordinate.
+    bool heights = false;
+    std::optional<ColumnName> heightColumn;
 };
 
 // Reads the first lines of one file, one at a time, until the layout is
@@ -116,6 +122,9 @@ private:
     // or zone number, carries none.
     bool lacksStripNumber(double x) const;
     bool explainUnresolved();
+    // The height's column once the layout is known; false when the header
+    // lacks the name asked for.
+    bool placeHeight();
     const ConversionSettings &settingsFor(bool decimalComma) const {
         return decimalComma ? commaSettings_ : pointSettings_;
     }

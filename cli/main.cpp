@@ -26,6 +26,7 @@
 #include "platform/search_folders.h"
 #include "run.h"
 #include "texts.h"
+#include "vgrid/vertical_grid.h"
 
 using namespace tolvex;
 using namespace tolvex::cli;
@@ -113,6 +114,48 @@ bool loadGrids(const Options &options, std::shared_ptr<const GridChain> &chain,
     return true;
 }
 
+const char *const geoidAdvice =
+    "Heights between ETRS89 (+h) and DHHN2016 (+dhhn2016) need the German quasigeoid\n"
+    "GCG2016 of the BKG (Bundesamt fuer Kartographie und Geodaesie), licensed CC BY 4.0:\n"
+    "download it from the BKG's download pages (GCG2016, as text), or take PROJ-data's\n"
+    "copy de_bkg_gcg2016.tif, and name it with --geoid FILE or the environment variable\n"
+    "TOLVEX_GEOID, or put it into a grid folder (TOLVEX_GRID_PATH, beside this program,\n"
+    "~/.local/share/proj, /usr/share/proj).";
+
+// The quasigeoid when the conversion's heights need it; false after a message.
+bool loadQuasigeoid(const Options &options, std::shared_ptr<const VerticalGrid> &quasigeoid) {
+    if (!options.layout.heights) return true;
+    const char *gridPath = std::getenv("TOLVEX_GRID_PATH");
+    GridSearch search{programs::programDirectory(), programs::projUserDirectory(),
+                      gridPath ? gridPath : "", programs::pathListSeparator(),
+                      programs::fileExists, programs::hasFolder};
+    std::string path = options.geoidPath;
+    if (path.empty()) {
+        const char *environment = std::getenv("TOLVEX_GEOID");
+        if (environment && *environment) path = environment;
+    }
+    if (path.empty()) {
+        for (const char *name : {"de_bkg_gcg2016.tif", "GCG2016.tif", "GCG2016.gtx", "GCG2016.txt"}) {
+            const std::string found = findGridFile(name, search);
+            if (programs::fileExists(found)) {
+                path = found;
+                break;
+            }
+        }
+    }
+    if (path.empty()) {
+        complain(std::string("no quasigeoid found.\n") + geoidAdvice);
+        return false;
+    }
+    std::string problem;
+    const ErrorCode error = loadQuasigeoidFile(findGridFile(path, search), quasigeoid, problem);
+    if (error != ErrorCode::none) {
+        complain("cannot load the quasigeoid " + path + ": " + problem + ".\n" + geoidAdvice);
+        return false;
+    }
+    return true;
+}
+
 // Each input's output in `directory`, under the input's own name; false
 // after a message when the folder is none, or when an output would be an
 // input or two inputs would write one file.
@@ -191,9 +234,12 @@ int convert(const Options &options) {
     std::shared_ptr<const GridChain> grids;
     std::vector<std::string> gridNamesOfRun;
     if (!loadGrids(options, grids, gridNamesOfRun)) return 1;
+    std::shared_ptr<const VerticalGrid> quasigeoid;
+    if (!loadQuasigeoid(options, quasigeoid)) return 1;
 
     RunSettings settings;
     settings.conversion = options.conversion;
+    settings.conversion.quasigeoid = quasigeoid;
     // The fit, like the grids, before any output: a damaged fit file ends
     // the run with nothing written.
     if (!options.fitPath.empty()) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/system_names.h"
 #include "gis/file_formats.h"
@@ -28,11 +29,21 @@ std::string unknownSystemText(const std::string &name) {
     return text;
 }
 
-bool parseColumns(const std::string &text, std::vector<ColumnName> &columns) {
+bool parseColumns(const std::string &text, std::vector<ColumnName> &columns,
+                  std::optional<ColumnName> &height) {
     const std::size_t comma = text.find(',');
-    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
+    if (comma == std::string::npos) return false;
+    // A third column is the heights'.
+    const std::size_t third = text.find(',', comma + 1);
+    if (third != std::string::npos && text.find(',', third + 1) != std::string::npos) return false;
     columns.clear();
-    for (const std::string &part : {text.substr(0, comma), text.substr(comma + 1)}) {
+    height.reset();
+    std::vector<std::string> parts = {text.substr(0, comma),
+                                      text.substr(comma + 1, third == std::string::npos
+                                                                 ? std::string::npos
+                                                                 : third - comma - 1)};
+    if (third != std::string::npos) parts.push_back(text.substr(third + 1));
+    for (const std::string &part : parts) {
         if (part.empty()) return false;
         ColumnName column;
         unsigned number = 0;
@@ -45,8 +56,15 @@ bool parseColumns(const std::string &text, std::vector<ColumnName> &columns) {
         columns.push_back(column);
     }
     // Header names are matched without regard to case: x and X are one column.
-    const ColumnName &x = columns[0], &y = columns[1];
-    return x.number != y.number || !sameColumnName(x.name, y.name);
+    auto same = [](const ColumnName &a, const ColumnName &b) {
+        return a.number == b.number && sameColumnName(a.name, b.name);
+    };
+    if (columns.size() == 3) {
+        height = columns[2];
+        columns.pop_back();
+        if (same(*height, columns[0]) || same(*height, columns[1])) return false;
+    }
+    return !same(columns[0], columns[1]);
 }
 
 // "idw" or "idw:EXPONENT", the exponent a positive number.
@@ -88,6 +106,14 @@ std::string systemTableText() {
         line += entry.description;
         text += line + "\n";
     }
+    text += "Height parts after an ETRS89 system's name (utm32+h, etrs89+dhhn2016):\n";
+    for (const NamedHeight &entry : namedHeights()) {
+        std::string line = "  ";
+        line += entry.suffix;
+        line.resize(12, ' ');
+        line += entry.description;
+        text += line + "\n              " + entry.epsgSpellings + "\n";
+    }
     return text;
 }
 
@@ -113,7 +139,8 @@ std::string usageText() {
            "      --output-dir DIR   write each input to DIR under its own name\n"
            "  -d, --delimiter D      separator: ';' ',' tab or space (default: found in the\n"
            "                         first data line)\n"
-           "  -c, --columns X,Y      easting and northing columns, by number from 1 or by\n"
+           "  -c, --columns X,Y[,H]  easting and northing columns, and the heights' when\n"
+           "                         heights are converted, by number from 1 or by\n"
            "                         header name (default: the columns the header names as\n"
            "                         Rechtswert/Hochwert, East/North, Lon/Lat and the like,\n"
            "                         else the first two numeric columns that hold a point\n"
@@ -140,6 +167,11 @@ std::string usageText() {
            "                         for in the folders of $TOLVEX_GRID_PATH, beside this\n"
            "                         program, in PROJ's user folder (~/.local/share/proj)\n"
            "                         and in /usr/share/proj\n"
+           "      --geoid FILE       the quasigeoid GCG2016 for heights between +h and\n"
+           "                         +dhhn2016: PROJ's GeoTIFF (de_bkg_gcg2016.tif), GTX or\n"
+           "                         BKG's text (GCG2016.txt).  Otherwise $TOLVEX_GEOID,\n"
+           "                         then de_bkg_gcg2016.tif or GCG2016.tif, .gtx, .txt in\n"
+           "                         the grid folders above\n"
            "      --grid-column      append to each point's line the grid that shifted it\n"
            "                         (* failed, - none needed); standard error gets the\n"
            "                         points per grid (text files only: a GIS run prints\n"
@@ -182,6 +214,11 @@ std::string usageText() {
            "header, columns by names or letters) is said once on standard error:\n"
            "\"in.txt: read as: separator ';', decimal comma, header in line 1, columns 2,3\".\n"
            "Blank lines, comment lines (#) and all other columns are copied byte for byte.\n"
+           "Heights: with height parts on both sides (etrs89+h to utm32+dhhn2016) the\n"
+           "height column (the field after the coordinates, or --columns X,Y,H) becomes\n"
+           "H = h - zeta through the quasigeoid, written with the decimals of metres;\n"
+           "without height parts on either side it is copied unchanged.  Heights on\n"
+           "DHDN90 (DHHN92) are refused: no official model leads to them from here.\n"
            "A point that fails keeps its line with * for its coordinates, and standard\n"
            "error gets FILE:LINE: reason. Exit status: 0 all points converted, 1 some\n"
            "not (or an error), 2 a wrong command line.\n"
@@ -192,6 +229,7 @@ std::string usageText() {
            "  tolvex -f etrs89 -t gk3 stations.txt\n"
            "  tolvex -f gk4 -t etrs89 --dms -o marks.txt marks_gk.txt\n"
            "  tolvex -f gk3 -t utm32 --grid BWTA2017.gsb --grid BETA2007.gsb punkte.txt\n"
+           "  tolvex -f etrs89+h -t utm32+dhhn2016 --geoid de_bkg_gcg2016.tif gnss.txt\n"
            "  tolvex -t utm32 parcels.gpkg -o parcels_utm.gpkg\n"
            "  tolvex -f gk -t utm32 --format CSV points_wkt.csv -o points_utm.csv\n";
 }
@@ -245,10 +283,11 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
             return {};
         } else if (name == "-f" || name == "--from" || name == "-t" || name == "--to") {
             if (!takeValue(text)) return name + " needs a system";
-            const NamedSystem *system = findSystem(text);
-            if (!system) return unknownSystemText(text);
+            const SystemLookup system = lookUpSystem(text);
+            if (!system.refusal.empty()) return system.refusal;
+            if (!system.plan) return unknownSystemText(text);
             const bool from = name == "-f" || name == "--from";
-            (from ? options.conversion.source : options.conversion.target) = system->system;
+            (from ? options.conversion.source : options.conversion.target) = system.system;
             (from ? haveFrom : haveTo) = true;
         } else if (name == "-o" || name == "--output") {
             if (!takeValue(options.outputPath) || options.outputPath.empty())
@@ -260,8 +299,10 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
             if (!takeValue(text) || !parseDelimiter(text, options.layout.delimiter))
                 return name + " takes ';', ',', tab or space";
         } else if (name == "-c" || name == "--columns") {
-            if (!takeValue(text) || !parseColumns(text, options.layout.columns))
-                return name + " takes two different columns, as 2,3 or as header names X,Y";
+            if (!takeValue(text) ||
+                !parseColumns(text, options.layout.columns, options.layout.heightColumn))
+                return name + " takes two different columns, as 2,3 or as header names X,Y, "
+                              "and a third for the heights (2,3,4 or X,Y,H)";
         } else if (name == "--header" && flag()) {
             options.layout.header = true;
         } else if (name == "--decimal-comma" && flag()) {
@@ -277,6 +318,9 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
         } else if (name == "--grid") {
             if (!takeValue(text) || text.empty()) return "--grid needs a file name";
             options.gridPaths.push_back(text);
+        } else if (name == "--geoid") {
+            if (!takeValue(text) || text.empty()) return "--geoid needs a file name";
+            options.geoidPath = text;
         } else if (name == "--grid-column" && flag()) {
             options.conversion.gridColumn = true;
         } else if (name == "--factors" && flag()) {
@@ -343,6 +387,18 @@ std::string parseOptions(int argc, const char *const *argv, Options &options) {
     }
     if (!haveTo || (!haveFrom && !gisRun))
         return gisRun ? "--to is needed" : "both --from and --to are needed";
+    const HeightStep heights = heightStep(options.conversion.source, options.conversion.target);
+    if (heights == HeightStep::refused && haveFrom)
+        return std::string("heights need a height part on both sides (+h or +dhhn2016, say "
+                           "etrs89+h to utm32+dhhn2016); ") +
+               (options.conversion.source.height == HeightSystem::none ? "--from" : "--to") +
+               " has none.  Without height parts on either side a height column is copied "
+               "unchanged";
+    options.layout.heights =
+        heights == HeightStep::subtractAnomaly || heights == HeightStep::addAnomaly;
+    if (options.layout.heightColumn && !options.layout.heights)
+        return "a third column in --columns is the heights', for systems whose height parts "
+               "differ (etrs89+h to utm32+dhhn2016, say)";
     if (gisRun && options.conversion.gridColumn)
         return "--grid-column is for text files; a GIS file's points per grid go to standard "
                "error when --grid names several grids";

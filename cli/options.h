@@ -19,6 +19,7 @@ struct Options {
     std::string outputPath;          // empty: standard output
     std::string outputDirectory;     // each input to its own file there
     std::vector<std::string> gridPaths;  // --grid, in the order given
+    std::string geoidPath;               // --geoid, or empty
     unsigned threads = 0;  // 0: all cores
     std::size_t chunkBytes = 0;  // 0: the run's own choice; set by tests only
     bool strict = false;

@@ -300,6 +300,15 @@ int convertGisFile(const Options &options, GridLoader loadGrid) {
                  "--format) names");
         return usageError;
     }
+    // The GIS path copies Z as it is: a height part would ask for a
+    // conversion it does not make.
+    if (options.conversion.source.height != HeightSystem::none ||
+        options.conversion.target.height != HeightSystem::none) {
+        complain("GIS files take systems without height parts: their Z is copied unchanged "
+                 "(heights through the quasigeoid are converted in text files and by the "
+                 "Python package)");
+        return usageError;
+    }
     TargetSettings target;
     target.system = options.conversion.target;
     const NamedSystem *targetName = namedSystemOf(target.system);

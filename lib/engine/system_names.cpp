@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <string>
 
 namespace tolvex {
 
@@ -66,9 +67,76 @@ bool listsCode(std::string_view codes, std::string_view digits) {
     return false;
 }
 
+constexpr NamedHeight heights[] = {
+    {"+h", "EPSG:4937 (etrs89+h)",
+     "ellipsoidal heights on ETRS89 (GRS80), as GNSS gives them, metres"},
+    {"+dhhn2016", "EPSG:<plan>+7837, e.g. EPSG:25832+7837, EPSG:4258+7837",
+     "DHHN2016 normal heights through the quasigeoid GCG2016, metres"},
+};
+
+// The 3D system that names a plan system and its height at once.
+constexpr unsigned etrs89Geographic3d = 4937;
+// DHHN2016 height, the vertical part of German compound systems.
+constexpr unsigned dhhn2016Height = 7837;
+
+bool isDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 }  // namespace
 
 std::span<const NamedSystem> namedSystems() { return systems; }
+
+std::span<const NamedHeight> namedHeights() { return heights; }
+
+const char *heightSuffix(HeightSystem height) {
+    switch (height) {
+    case HeightSystem::ellipsoidal: return "+h";
+    case HeightSystem::dhhn2016: return "+dhhn2016";
+    case HeightSystem::none: break;
+    }
+    return "";
+}
+
+SystemLookup lookUpSystem(std::string_view name) {
+    SystemLookup found;
+    std::string_view planName = name;
+    HeightSystem height = HeightSystem::none;
+    const bool epsg = name.size() > 5 && equalIgnoringCase(name.substr(0, 5), "EPSG:");
+    const std::size_t plus = name.find('+');
+    if (plus != std::string_view::npos) {
+        planName = name.substr(0, plus);
+        const std::string_view part = name.substr(plus + 1);
+        if (equalIgnoringCase(part, "h") && !epsg)
+            height = HeightSystem::ellipsoidal;
+        else if (equalIgnoringCase(part, "dhhn2016") && !epsg)
+            height = HeightSystem::dhhn2016;
+        else if ((epsg || isDigits(planName)) && part == std::to_string(dhhn2016Height))
+            height = HeightSystem::dhhn2016;
+        else
+            return found;
+    } else if (name == std::to_string(etrs89Geographic3d) ||
+               (epsg && name.substr(5) == std::to_string(etrs89Geographic3d))) {
+        planName = "etrs89";
+        height = HeightSystem::ellipsoidal;
+    }
+    const NamedSystem *plan = findSystem(planName);
+    if (!plan) return found;
+    found.system = plan->system;
+    found.system.height = height;
+    if (height != HeightSystem::none && plan->system.refSys == dhdn90) {
+        found.refusal = std::string(name) +
+                        ": heights on DHDN90 are DHHN92 (or older) normal heights, to which "
+                        "no official model leads from here; give the Gauss-Krueger system "
+                        "without a height part, and its height column is copied unchanged";
+        return found;
+    }
+    found.plan = plan;
+    return found;
+}
 
 const NamedSystem *findSystem(std::string_view name) {
     std::string_view digits = name;

@@ -16,6 +16,7 @@
 #include "geodesy/reference_systems.h"
 #include "geodesy/tm_inverse.h"
 #include "simd/dispatch.h"
+#include "vgrid/vertical_grid.h"
 
 namespace tolvex {
 
@@ -287,6 +288,135 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
     return failed;
 }
 
+HeightStep heightStep(const CoordinateSystem &source, const CoordinateSystem &target) {
+    const HeightSystem from = source.height, to = target.height;
+    if (from == HeightSystem::none && to == HeightSystem::none) return HeightStep::copy;
+    if (from == HeightSystem::none || to == HeightSystem::none ||
+        mapReferenceSystem(source.refSys) != refSysEtrs89 ||
+        mapReferenceSystem(target.refSys) != refSysEtrs89)
+        return HeightStep::refused;
+    if (from == to) return HeightStep::copy;
+    return from == HeightSystem::ellipsoidal ? HeightStep::subtractAnomaly
+                                             : HeightStep::addAnomaly;
+}
+
+namespace {
+
+constexpr CoordinateSystem etrs89Geographic{6, refSysEtrs89, 0, false};
+
+// The height's error before any point runs, or none.
+ErrorCode heightRefusal(HeightStep step, const VerticalGrid *quasigeoid) {
+    if (step == HeightStep::refused) return ErrorCode::invalidReferenceSystem;
+    if (step != HeightStep::copy && quasigeoid == nullptr) return ErrorCode::gridNotInitialised;
+    return ErrorCode::none;
+}
+
+double convertedHeight(HeightStep step, double z, double zeta) {
+    return step == HeightStep::subtractAnomaly ? z - zeta : step == HeightStep::addAnomaly ? z + zeta : z;
+}
+
+}  // namespace
+
+void Transformer::heightPositions(const CoordinateSystem &source, std::size_t count,
+                                  const double *xS, const double *yS, double *longitude,
+                                  double *latitude) {
+    if (!positions_) positions_ = std::make_unique<Transformer>();
+    positions_->transform(source, etrs89Geographic, count, xS, yS, longitude, latitude, nullptr);
+}
+
+ErrorCode Transformer::transform(const CoordinateSystem &source, const CoordinateSystem &target,
+                                 double xS, double yS, double zS, double &xT, double &yT,
+                                 double &zT) {
+    const HeightStep step = heightStep(source, target);
+    ErrorCode error = heightRefusal(step, quasigeoid_.get());
+    double zeta = 0.0;
+    if (error == ErrorCode::none && step != HeightStep::copy && isGeographic(source))
+        error = quasigeoid_->anomalyAt(xS, yS, zeta);
+    if (error == ErrorCode::none && step != HeightStep::copy && !isGeographic(source) &&
+        !isGeographic(target)) {
+        double longitude = 0.0, latitude = 0.0;
+        heightPositions(source, 1, &xS, &yS, &longitude, &latitude);
+        error = quasigeoid_->anomalyAt(longitude, latitude, zeta);
+    }
+    if (error != ErrorCode::none) {
+        gridUsed_ = -1;
+        xT = yT = zT = 0.0;
+        return error;
+    }
+    error = transform(source, target, xS, yS, xT, yT);
+    if (error == ErrorCode::none && step != HeightStep::copy && isGeographic(target) &&
+        !isGeographic(source))
+        error = quasigeoid_->anomalyAt(xT, yT, zeta);
+    if (error != ErrorCode::none) {
+        gridUsed_ = -1;
+        xT = yT = zT = 0.0;
+        return error;
+    }
+    zT = convertedHeight(step, zS, zeta);
+    return ErrorCode::none;
+}
+
+std::size_t Transformer::transform(const CoordinateSystem &source, const CoordinateSystem &target,
+                                   std::size_t count, const double *xS, const double *yS,
+                                   const double *zS, double *xT, double *yT, double *zT,
+                                   uint16_t *status, int16_t *gridUsed) {
+    const HeightStep step = heightStep(source, target);
+    if (const ErrorCode error = heightRefusal(step, quasigeoid_.get()); error != ErrorCode::none) {
+        std::fill_n(xT, count, 0.0);
+        std::fill_n(yT, count, 0.0);
+        std::fill_n(zT, count, 0.0);
+        if (status) std::fill_n(status, count, static_cast<uint16_t>(error));
+        if (gridUsed) std::fill_n(gridUsed, count, int16_t{-1});
+        return count;
+    }
+    // Parts of a size whose scratch stays in the CPU's cache; the inputs
+    // may be the outputs, so a geographic source's positions are read
+    // before its part is converted.
+    constexpr std::size_t pointsPerPart = 8192;
+    const bool anomaly = step != HeightStep::copy;
+    const std::size_t scratch = std::min(count, pointsPerPart);
+    heightScratch_.resize(scratch * 3);
+    planStatus_.resize(scratch);
+    double *const zeta = heightScratch_.data(), *const longitude = zeta + scratch,
+                 *const latitude = longitude + scratch;
+    const bool fromSource = anomaly && isGeographic(source);
+    const bool fromTarget = anomaly && !fromSource && isGeographic(target);
+    // h - zeta and H + zeta, exactly as the per-point path writes them: the
+    // sign only flips zeta.
+    const double sign = step == HeightStep::subtractAnomaly ? -1.0 : 1.0;
+    std::size_t failed = 0;
+    for (std::size_t first = 0; first < count; first += pointsPerPart) {
+        const std::size_t n = std::min(pointsPerPart, count - first);
+        if (fromSource) {
+            quasigeoid_->anomalies(n, xS + first, yS + first, zeta);
+        } else if (anomaly && !fromTarget) {
+            heightPositions(source, n, xS + first, yS + first, longitude, latitude);
+            quasigeoid_->anomalies(n, longitude, latitude, zeta);
+        }
+        uint16_t *pointStatus = status ? status + first : planStatus_.data();
+        transform(source, target, n, xS + first, yS + first, xT + first, yT + first, pointStatus,
+                  gridUsed ? gridUsed + first : nullptr);
+        if (fromTarget) quasigeoid_->anomalies(n, xT + first, yT + first, zeta);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t p = first + i;
+            // NaN: outside the quasigeoid, or in a cell of it without values.
+            const bool heightFails = anomaly && std::isnan(zeta[i]);
+            if (pointStatus[i] == 0 && !heightFails) {
+                zT[p] = anomaly ? zS[p] + sign * zeta[i] : zS[p];
+                continue;
+            }
+            if (pointStatus[i] == 0) {
+                pointStatus[i] = static_cast<uint16_t>(ErrorCode::outsideGrid);
+                xT[p] = yT[p] = 0.0;
+                if (gridUsed) gridUsed[p] = -1;
+            }
+            zT[p] = 0.0;
+            ++failed;
+        }
+    }
+    return failed;
+}
+
 std::size_t gridFactors(const CoordinateSystem &target, std::size_t count, const double *x,
                         const double *y, double *convergence, double *scale) {
     InverseParameters params{};
@@ -312,6 +442,17 @@ std::size_t transformInParallel(const std::shared_ptr<const GridChain> &grids,
                                 std::size_t count, const double *xS, const double *yS,
                                 double *xT, double *yT, uint16_t *status, unsigned threads,
                                 bool refuseImpossible, int16_t *gridUsed) {
+    return transformInParallel(grids, nullptr, source, target, count, xS, yS, nullptr, xT, yT,
+                               nullptr, status, threads, refuseImpossible, gridUsed);
+}
+
+std::size_t transformInParallel(const std::shared_ptr<const GridChain> &grids,
+                                const std::shared_ptr<const VerticalGrid> &quasigeoid,
+                                const CoordinateSystem &source, const CoordinateSystem &target,
+                                std::size_t count, const double *xS, const double *yS,
+                                const double *zS, double *xT, double *yT, double *zT,
+                                uint16_t *status, unsigned threads, bool refuseImpossible,
+                                int16_t *gridUsed) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(
         threads, std::max<std::size_t>(1, count / minimumPointsPerThread)));
@@ -327,10 +468,16 @@ std::size_t transformInParallel(const std::shared_ptr<const GridChain> &grids,
             const std::size_t last = count * (part + 1) / threads;
             Transformer transformer(grids);
             transformer.setRefuseImpossibleCoordinates(refuseImpossible);
-            failed[part] = transformer.transform(source, target, last - first, xS + first,
-                                                 yS + first, xT + first, yT + first,
-                                                 status ? status + first : nullptr,
-                                                 gridUsed ? gridUsed + first : nullptr);
+            transformer.setQuasigeoid(quasigeoid);
+            failed[part] =
+                zS ? transformer.transform(source, target, last - first, xS + first, yS + first,
+                                           zS + first, xT + first, yT + first, zT + first,
+                                           status ? status + first : nullptr,
+                                           gridUsed ? gridUsed + first : nullptr)
+                   : transformer.transform(source, target, last - first, xS + first, yS + first,
+                                           xT + first, yT + first,
+                                           status ? status + first : nullptr,
+                                           gridUsed ? gridUsed + first : nullptr);
         }
     };
     std::vector<std::thread> workers;

@@ -29,6 +29,16 @@ namespace tolvex {
 
 class Grid;
 class GridChain;
+class VerticalGrid;
+
+// What becomes of the heights between two systems (their height parts):
+// copied when neither side has one or both have the same; the quasigeoid's
+// anomaly subtracted (h to H) or added (H to h); refused with
+// invalidReferenceSystem (9) when one side has a height part and the other
+// none, or a DHDN90 system has one (no official model leads to its
+// DHHN92 heights from here).
+enum class HeightStep { copy, subtractAnomaly, addAnomaly, refused };
+HeightStep heightStep(const CoordinateSystem &source, const CoordinateSystem &target);
 
 class Transformer {
 public:
@@ -46,6 +56,14 @@ public:
     const std::shared_ptr<const Grid> &grid() const { return grid_; }
     // The chain setGrids() gave; null after setGrid().
     const std::shared_ptr<const GridChain> &grids() const { return chain_; }
+
+    // The quasigeoid for conversions between ellipsoidal and normal
+    // heights (null: none, and such conversions fail with
+    // gridNotInitialised, 23).
+    void setQuasigeoid(std::shared_ptr<const VerticalGrid> quasigeoid) {
+        quasigeoid_ = std::move(quasigeoid);
+    }
+    const std::shared_ptr<const VerticalGrid> &quasigeoid() const { return quasigeoid_; }
 
     // Static use off (true): every point runs every set-up, as
     // setstaticuse(0) asks of the exports.  Results are the same either way.
@@ -76,6 +94,15 @@ public:
     ErrorCode transform(const CoordinateSystem &source, const CoordinateSystem &target,
                         double xS, double yS, double &xT, double &yT);
 
+    // The same with a height: zS in metres in the source's height system,
+    // zT in the target's (heightStep()).  The plan coordinates are those of
+    // the call above, bit for bit.  Besides its errors: 9 for heights that
+    // cannot be converted between these systems, 23 without the quasigeoid
+    // it needs, 24 for a point outside the quasigeoid or in a cell of it
+    // without values; a failed point gets 0.0 for all three.
+    ErrorCode transform(const CoordinateSystem &source, const CoordinateSystem &target,
+                        double xS, double yS, double zS, double &xT, double &yT, double &zT);
+
     // The grid that shifted the point of the last call above: its index in
     // the chain (0 for a grid given alone), or -1 when that point needed no
     // datum shift or failed.
@@ -94,6 +121,15 @@ public:
     std::size_t transform(const CoordinateSystem &source, const CoordinateSystem &target,
                           std::size_t count, const double *xS, const double *yS, double *xT,
                           double *yT, uint16_t *status, int16_t *gridUsed = nullptr);
+
+    // The same with heights, zS into zT (which may be zS), each point as
+    // the per-point call with a height gives it.  The plan coordinates run
+    // as in the call above; the heights take a pass of their own over each
+    // part of the batch.
+    std::size_t transform(const CoordinateSystem &source, const CoordinateSystem &target,
+                          std::size_t count, const double *xS, const double *yS, const double *zS,
+                          double *xT, double *yT, double *zT, uint16_t *status,
+                          int16_t *gridUsed = nullptr);
 
     // The parameter cache, for the exports' tests.
     const ParameterCache &parameterCache() const { return state_.cache; }
@@ -131,8 +167,20 @@ private:
         return error != ErrorCode::none || !datumShift ? -1 : state_.chain ? state_.gridUsed : 0;
     }
 
+    // The ETRS89 geographic position of `count` source points where the
+    // height's anomaly is read, when neither side is geographic.
+    void heightPositions(const CoordinateSystem &source, std::size_t count, const double *xS,
+                         const double *yS, double *longitude, double *latitude);
+
     std::shared_ptr<const Grid> grid_;
     std::shared_ptr<const GridChain> chain_;
+    std::shared_ptr<const VerticalGrid> quasigeoid_;
+    // Projects points of a projected source back for their heights'
+    // positions, with set-ups of its own so that the plan's stay kept.
+    std::unique_ptr<Transformer> positions_;
+    // A batch's part of anomalies and positions, and of its statuses.
+    std::vector<double> heightScratch_;
+    std::vector<uint16_t> planStatus_;
     PipelineState state_;
     bool refuseImpossible_ = false;
     int gridUsed_ = -1;
@@ -172,5 +220,14 @@ std::size_t transformInParallel(const std::shared_ptr<const GridChain> &grids,
                                 double *xT, double *yT, uint16_t *status,
                                 unsigned threads = 0, bool refuseImpossible = false,
                                 int16_t *gridUsed = nullptr);
+// The same with heights (zS, zT null: none) through `quasigeoid` (may be
+// null when no conversion needs it).
+std::size_t transformInParallel(const std::shared_ptr<const GridChain> &grids,
+                                const std::shared_ptr<const VerticalGrid> &quasigeoid,
+                                const CoordinateSystem &source, const CoordinateSystem &target,
+                                std::size_t count, const double *xS, const double *yS,
+                                const double *zS, double *xT, double *yT, double *zT,
+                                uint16_t *status, unsigned threads = 0,
+                                bool refuseImpossible = false, int16_t *gridUsed = nullptr);
 
 }  // namespace tolvex

@@ -14,4 +14,12 @@ ErrorCode readGeoTiffGrid(const char *, std::unique_ptr<const ShiftGrid> &, std:
     return ErrorCode::readError;
 }
 
+ErrorCode readGeoTiffVerticalGrid(const char *, std::shared_ptr<const VerticalGrid> &,
+                                  std::string &problem) {
+    problem = "GeoTIFF grids need libtiff, and this build of Tolvex has none (build it where "
+              "libtiff is installed, Debian package libtiff-dev), or use the quasigeoid's GTX "
+              "or text file";
+    return ErrorCode::readError;
+}
+
 }  // namespace tolvex

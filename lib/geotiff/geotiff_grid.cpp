@@ -19,6 +19,7 @@
 #include "geotiff/tiff_node_source.h"
 #include "ntv2/ntv2_format.h"
 #include "ntv2/shift_grid.h"
+#include "vgrid/vertical_grid.h"
 
 namespace tolvex {
 
@@ -157,6 +158,7 @@ struct GeoKeys {
     bool present = false;
     std::optional<double> modelType, rasterType, geodeticCrs, angularUnits, ellipsoid;
     std::optional<double> semiMajor, semiMinor, inverseFlattening;
+    std::optional<double> verticalCrs;
 };
 
 // Degrees as arc-seconds, rounded to the micro-arc-second where they are
@@ -173,6 +175,8 @@ public:
 
     bool readImages(ShiftGrid::Contents &contents, std::vector<TiffRaster> &rasters);
     bool readNodesIntoMemory(const std::vector<TiffRaster> &rasters, ShiftGrid::Contents &contents);
+    // The first image as a vertical grid, its nodes read whole.
+    bool readVertical(VerticalGrid::Contents &contents);
 
 private:
     // What later images take from earlier ones when they do not say.
@@ -237,6 +241,7 @@ GeoKeys GridReader::readKeys() {
         case semiMajorAxisKey: keys.semiMajor = value; break;
         case semiMinorAxisKey: keys.semiMinor = value; break;
         case inverseFlatteningKey: keys.inverseFlattening = value; break;
+        case verticalCrsKey: keys.verticalCrs = value; break;
         default: break;
         }
     }
@@ -577,7 +582,148 @@ bool GridReader::readNodesIntoMemory(const std::vector<TiffRaster> &rasters,
     return true;
 }
 
+bool GridReader::readVertical(VerticalGrid::Contents &contents) {
+    TIFF *tiff = file_.handle();
+    const char *xml = nullptr;
+    const Metadata metadata =
+        TIFFGetField(tiff, gdalMetadataTag, &xml) && xml ? parseMetadata(xml) : Metadata();
+    const std::string type = item(metadata, -1, typeItem);
+    if (type != verticalOffsetType)
+        return fail("not a vertical grid (TYPE " +
+                    (type.empty() ? std::string("missing") : "is " + type) + ", not " +
+                    verticalOffsetType + ")");
+    const GeoKeys keys = readKeys();
+    if (!keys.present) return fail("no GeoKeys: not a GeoTIFF grid");
+    if (keys.modelType && *keys.modelType != modelTypeGeographic)
+        return fail("not referenced in geographic coordinates");
+    if (keys.angularUnits && *keys.angularUnits != angularUnitDegree)
+        return fail("georeferenced in another angular unit than degrees");
+    // GDAL writes a 3D system as its 2D base with the 3D code as the
+    // vertical key; either in ETRS89 will do.
+    const auto etrs89 = [](const std::optional<double> &code) {
+        return code && *code >= 0.0 && isEtrs89InterpolationSystem(static_cast<unsigned>(*code));
+    };
+    if (!etrs89(keys.geodeticCrs) && !(keys.geodeticCrs == userDefined && etrs89(keys.verticalCrs)))
+        return fail("interpolated in " +
+                    (keys.geodeticCrs ? "EPSG:" + std::to_string(static_cast<long>(*keys.geodeticCrs))
+                                      : std::string("a system it does not name")) +
+                    ", not in ETRS89 (EPSG:4258, 4937, 10283 or 10284)");
+    const std::string unit = item(metadata, 0, unitItem);
+    if (!unit.empty() && unit != "metre" && unit != "meter")
+        return fail("heights in " + unit + ", not in metres");
+
+    uint16_t samples = 0, format = SAMPLEFORMAT_UINT, bits = 0, compression = COMPRESSION_NONE;
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (samples != 1 || format != SAMPLEFORMAT_IEEEFP || bits != 32)
+        return fail(std::to_string(samples) + " samples of " + std::to_string(bits) +
+                    "-bit format " + std::to_string(format) + " (one float32 sample is read)");
+    if (compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(compression))
+        return fail("compressed by a method this libtiff lacks (" + std::to_string(compression) +
+                    ")");
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    if (width < 2 || height < 2 || uint64_t{width} * height > VerticalGrid::maxNodes)
+        return fail("an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                    " nodes");
+    TiffRaster raster;
+    raster.directoryOffset = TIFFCurrentDirOffset(tiff);
+    raster.width = width;
+    raster.height = height;
+    raster.samplesPerPixel = 1;
+    raster.tiled = TIFFIsTiled(tiff) != 0;
+    if (!readBlockLayout(0, raster)) return false;
+
+    uint16_t count = 0;
+    double *scale = nullptr, *tiepoint = nullptr;
+    if (!TIFFGetField(tiff, modelPixelScaleTag, &count, &scale) || count < 2)
+        return fail("no ModelPixelScale");
+    const double resX = scale[0], resY = scale[1];
+    if (!TIFFGetField(tiff, modelTiepointTag, &count, &tiepoint) || count != 6)
+        return fail("not one ModelTiepoint");
+    if (!(resX > 0.0) || !(resY > 0.0) || !std::isfinite(resX) || !std::isfinite(resY))
+        return fail("a spacing that is not positive (rows must run north to south)");
+    double west = tiepoint[3] - tiepoint[0] * resX;
+    double north = tiepoint[4] + tiepoint[1] * resY;
+    if (keys.rasterType && *keys.rasterType == rasterPixelIsArea) {
+        west += 0.5 * resX;
+        north -= 0.5 * resY;
+    }
+    std::optional<double> noData;
+    if (const char *text = nullptr; TIFFGetField(tiff, gdalNoDataTag, &text) && text) {
+        noData = number(text);
+        if (!noData && std::string_view(text).find("nan") == std::string_view::npos)
+            return fail(std::string("a GDAL_NODATA of ") + text + ", no number");
+    }
+    contents.west = west;
+    contents.south = north - resY * (height - 1);
+    contents.lonSpacing = resX;
+    contents.latSpacing = resY;
+    contents.columns = width;
+    contents.rows = height;
+    contents.anomalies.assign(std::size_t{width} * height, 0.0f);
+
+    std::vector<unsigned char> staging(raster.stagingBytes());
+    for (uint32_t block = 0; block < raster.blocksAcross * raster.blocksDown; ++block) {
+        const uint32_t x0 = (block % raster.blocksAcross) * raster.blockWidth;
+        const uint32_t y0 = (block / raster.blocksAcross) * raster.blockHeight;
+        const uint32_t columns = std::min(raster.blockWidth, width - x0);
+        const uint32_t rows = std::min(raster.blockHeight, height - y0);
+        // Whole rows only, as libtiff's predictors want them; the last row's
+        // nodes beyond the image need not be decoded.
+        const std::size_t wanted = std::size_t{rows} * raster.rowBytes;
+        const std::size_t needed = (std::size_t{rows} - 1) * raster.rowBytes + std::size_t{columns} * 4;
+        const tmsize_t got =
+            raster.tiled
+                ? TIFFReadEncodedTile(tiff, block, staging.data(), static_cast<tmsize_t>(wanted))
+                : TIFFReadEncodedStrip(tiff, block, staging.data(), static_cast<tmsize_t>(wanted));
+        if (got <= 0 || static_cast<std::size_t>(got) < needed)
+            return fail("block " + std::to_string(block) + " cannot be decoded" +
+                        (file_.message().empty() ? "" : " (" + file_.message() + ")"));
+        for (uint32_t i = 0; i < rows; ++i) {
+            // Rows run north to south in the image, south to north in the grid.
+            float *out = contents.anomalies.data() + std::size_t{height - 1 - (y0 + i)} * width + x0;
+            const unsigned char *in = staging.data() + std::size_t{i} * raster.rowBytes;
+            for (uint32_t j = 0; j < columns; ++j) {
+                float value;
+                std::memcpy(&value, in + std::size_t{j} * 4, 4);  // libtiff gives host order
+                if (std::isnan(value) || (noData && value == static_cast<float>(*noData)))
+                    value = std::nanf("");
+                out[j] = value;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+ErrorCode readGeoTiffVerticalGrid(const char *path, std::shared_ptr<const VerticalGrid> &grid,
+                                  std::string &problem) {
+    try {
+        TiffFile file;
+        const ErrorCode opened = file.open(path);
+        if (opened == ErrorCode::cannotOpenFile) {
+            problem = "no regular file to open";
+            return opened;
+        }
+        if (opened != ErrorCode::none) {
+            problem = "not a TIFF file that libtiff can read" +
+                      (file.message().empty() ? std::string() : " (" + file.message() + ")");
+            return opened;
+        }
+        GridReader reader(file, problem);
+        VerticalGrid::Contents contents;
+        if (!reader.readVertical(contents)) return ErrorCode::readError;
+        return VerticalGrid::make(std::move(contents), grid, problem);
+    } catch (const std::bad_alloc &) {
+        problem = "out of memory";
+        return ErrorCode::outOfMemory;
+    }
+}
 
 ErrorCode readGeoTiffGrid(const char *path, std::unique_ptr<const ShiftGrid> &grid,
                           std::string &problem, std::size_t budgetBytes) {

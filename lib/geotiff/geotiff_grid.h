@@ -32,6 +32,7 @@
 namespace tolvex {
 
 class ShiftGrid;
+class VerticalGrid;
 
 // The decoded blocks a GeoTIFF grid served from its file keeps at most, by
 // default, taken as they are first needed: a state's grid of 24.5 million
@@ -56,5 +57,16 @@ inline constexpr std::size_t geoTiffBlockBudgetBytes = std::size_t{256} << 20;
 ErrorCode readGeoTiffGrid(const char *path, std::unique_ptr<const ShiftGrid> &grid,
                           std::string &problem,
                           std::size_t budgetBytes = geoTiffBlockBudgetBytes);
+
+// Reads the GeoTIFF vertical grid at `path` (a quasigeoid or geoid: one
+// float32 sample, geoid_undulation in metres, TYPE
+// VERTICAL_OFFSET_GEOGRAPHIC_TO_VERTICAL, georeferenced in ETRS89 or one of
+// its German realisations, EPSG:4258, 4937, 10283 or 10284; GDAL_NODATA for
+// nodes without a value) into memory, tiles or strips as libtiff decodes
+// them.  Only its first image is read.  Returns none with `grid` set, or
+// with `grid` untouched cannotOpenFile (19), readError (20) or outOfMemory
+// (18), `problem` saying why.  Never throws.
+ErrorCode readGeoTiffVerticalGrid(const char *path, std::shared_ptr<const VerticalGrid> &grid,
+                                  std::string &problem);
 
 }  // namespace tolvex

@@ -21,8 +21,9 @@ inline constexpr uint32_t modelTiepointTag = 33922;    // 6 doubles per tie poin
 inline constexpr uint32_t geoKeyDirectoryTag = 34735;  // shorts
 inline constexpr uint32_t geoDoubleParamsTag = 34736;  // doubles
 inline constexpr uint32_t geoAsciiParamsTag = 34737;   // text
-// GDAL's tags: XML metadata, and the no-data value (not used for offsets).
+// GDAL's tags: XML metadata, and the no-data value (read for vertical grids).
 inline constexpr uint32_t gdalMetadataTag = 42112;
+inline constexpr uint32_t gdalNoDataTag = 42113;  // text: the value of nodes without one
 
 // The GeoKey directory: a header of four shorts (version 1, revision,
 // minor revision, number of keys), then four shorts per key (id, the tag
@@ -42,11 +43,13 @@ inline constexpr uint16_t ellipsoidKey = 2056;      // GeogEllipsoidGeoKey
 inline constexpr uint16_t semiMajorAxisKey = 2057;  // metres
 inline constexpr uint16_t semiMinorAxisKey = 2058;  // metres
 inline constexpr uint16_t inverseFlatteningKey = 2059;
+inline constexpr uint16_t verticalCrsKey = 4096;  // VerticalGeoKey (VerticalCSTypeGeoKey)
 inline constexpr uint16_t userDefined = 32767;
 
 // GDAL metadata items (name, and sample for per-sample items).
 inline constexpr const char *typeItem = "TYPE";
 inline constexpr const char *horizontalOffsetType = "HORIZONTAL_OFFSET";
+inline constexpr const char *verticalOffsetType = "VERTICAL_OFFSET_GEOGRAPHIC_TO_VERTICAL";
 inline constexpr const char *descriptionItem = "DESCRIPTION";
 inline constexpr const char *latitudeOffset = "latitude_offset";
 inline constexpr const char *longitudeOffset = "longitude_offset";

@@ -27,7 +27,7 @@ TIFFExtendProc parentExtender = nullptr;
 void extendTags(TIFF *tiff) {
     static char pixelScale[] = "ModelPixelScale", tiepoint[] = "ModelTiepoint",
                 keys[] = "GeoKeyDirectory", doubles[] = "GeoDoubleParams",
-                ascii[] = "GeoAsciiParams", metadata[] = "GDALMetadata";
+                ascii[] = "GeoAsciiParams", metadata[] = "GDALMetadata", noData[] = "GDALNoData";
     static const TIFFFieldInfo fields[] = {
         {geotiff::modelPixelScaleTag, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, pixelScale},
         {geotiff::modelTiepointTag, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, tiepoint},
@@ -35,6 +35,9 @@ void extendTags(TIFF *tiff) {
         {geotiff::geoDoubleParamsTag, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, doubles},
         {geotiff::geoAsciiParamsTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, ascii},
         {geotiff::gdalMetadataTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, metadata},
+        // Unknown to libtiff, it would be handed over as a count and a
+        // pointer, where its readers take the text alone.
+        {geotiff::gdalNoDataTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, noData},
     };
     // Fields already known (from another library's extender) are skipped.
     TIFFMergeFieldInfo(tiff, fields, sizeof fields / sizeof fields[0]);
@@ -157,8 +160,10 @@ ErrorCode TiffFile::openHandle() {
     TIFFOpenOptionsSetErrorHandlerExtR(options, error, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options, warning, this);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, largestAllocation);
-    // "m": read through the procedures above, never a memory map.
-    tiff_ = TIFFClientOpenExt(path_.c_str(), "rm", this, read, refuseWrite, seek, closeNothing, size,
+    // "m": read through the procedures above, never a memory map.  "c": no
+    // strip chopping, which would split one uncompressed strip into strips
+    // of 8 KiB that the file's own StripOffsets do not count.
+    tiff_ = TIFFClientOpenExt(path_.c_str(), "rmc", this, read, refuseWrite, seek, closeNothing, size,
                               mapNothing, unmapNothing, options);
     TIFFOpenOptionsFree(options);
     return tiff_ ? ErrorCode::none : ErrorCode::readError;

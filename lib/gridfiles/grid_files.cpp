@@ -7,6 +7,8 @@
 #include "geotiff/geotiff_grid.h"
 #include "ntv2/shift_grid.h"
 #include "platform/read_only_file.h"
+#include "vgrid/vertical_formats.h"
+#include "vgrid/vertical_grid.h"
 
 namespace tolvex {
 
@@ -46,6 +48,38 @@ ErrorCode loadGridFile(const std::string &path, std::shared_ptr<const Grid> &gri
     }
     if (problem) *problem = error == ErrorCode::none ? std::string() : reason;
     return error;
+}
+
+ErrorCode loadQuasigeoidFile(const std::string &path, std::shared_ptr<const VerticalGrid> &grid,
+                             std::string &problem) {
+    // A GTX header is 40 bytes of binary numbers; BKG's text is text from
+    // its first byte on.
+    unsigned char head[gtx::headerBytes] = {};
+    std::size_t got = 0;
+    {
+        ReadOnlyFile file;
+        if (!file.open(path.c_str())) {
+            problem = "no regular file to open";
+            return ErrorCode::cannotOpenFile;
+        }
+        got = file.readAt(0, head, sizeof head);
+    }
+    bool text = got > 0;
+    for (std::size_t i = 0; i < got; ++i)
+        text = text && (head[i] == '\t' || head[i] == '\n' || head[i] == '\r' ||
+                        (head[i] >= 0x20 && head[i] < 0x7f));
+    try {
+        if (got >= signatureSize && isTiffSignature(head)) {
+            const ErrorCode error = readGeoTiffVerticalGrid(path.c_str(), grid, problem);
+            if (error != ErrorCode::none) problem = "GeoTIFF vertical grid: " + problem;
+            return error;
+        }
+        return text ? readBkgTextFile(path.c_str(), grid, problem)
+                    : readGtxFile(path.c_str(), grid, problem);
+    } catch (const std::bad_alloc &) {
+        problem = "out of memory";
+        return ErrorCode::outOfMemory;
+    }
 }
 
 }  // namespace tolvex

@@ -13,6 +13,7 @@
 namespace tolvex {
 
 class Grid;
+class VerticalGrid;
 
 // Loads the grid file at `path`: a TIFF file (by its first four bytes) as a
 // GeoTIFF grid, anything else as an NTv2 file.  Returns none with `grid`
@@ -24,6 +25,14 @@ class Grid;
 // Never throws.
 ErrorCode loadGridFile(const std::string &path, std::shared_ptr<const Grid> &grid,
                        std::string *problem = nullptr);
+
+// Loads the quasigeoid file at `path` by its content: a TIFF file as a
+// GeoTIFF vertical grid, a file whose first bytes are text as BKG's text
+// format, anything else as GTX (vgrid/vertical_formats.h).  Returns and
+// `problem` as loadGridFile() does, the reason always given on failure.
+// Never throws.
+ErrorCode loadQuasigeoidFile(const std::string &path, std::shared_ptr<const VerticalGrid> &grid,
+                             std::string &problem);
 
 // Whether `bytes` (at least 4) open a TIFF or BigTIFF file, in either byte
 // order.

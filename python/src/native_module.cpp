@@ -37,6 +37,7 @@ namespace {
 
 using tolvex::CoordinateSystem;
 using tolvex::python::ChainHandle;
+using tolvex::python::QuasigeoidHandle;
 using tolvex::python::GeometryRequest;
 using tolvex::python::SystemNumbers;
 using tolvex::python::systemFrom;
@@ -74,13 +75,47 @@ ChainHandle makeChain(const std::vector<GridHandle> &grids) {
     return ChainHandle{std::make_shared<const tolvex::GridChain>(std::move(loaded))};
 }
 
-// The numbers of the system `name` names, or None.
+// The numbers of the plan system `name` names (its height part aside), or
+// None.
 std::optional<std::tuple<std::string, int, int, int, bool>> findSystem(const std::string &name) {
-    const tolvex::NamedSystem *entry = tolvex::findSystem(name);
-    if (!entry) return std::nullopt;
-    const CoordinateSystem &s = entry->system;
-    return std::make_tuple(std::string(entry->name), int(s.coordSys), int(s.refSys),
+    const tolvex::SystemLookup found = tolvex::lookUpSystem(name);
+    if (!found.plan) return std::nullopt;
+    const CoordinateSystem &s = found.system;
+    return std::make_tuple(std::string(found.plan->name), int(s.coordSys), int(s.refSys),
                            int(s.strip), s.noStrip);
+}
+
+// The height part of `name` (0 none, 1 +h, 2 +dhhn2016) and why the name is
+// refused ("" when it is not): a DHDN90 system with a height part.
+std::tuple<int, std::string> findHeight(const std::string &name) {
+    const tolvex::SystemLookup found = tolvex::lookUpSystem(name);
+    return {static_cast<int>(found.system.height), found.refusal};
+}
+
+// What becomes of heights between two systems given as (numbers, height
+// part): 0 copied, 1 zeta subtracted, 2 added, 3 refused.
+int heightStepOf(const SystemNumbers &source, int sourceHeight, const SystemNumbers &target,
+                 int targetHeight) {
+    CoordinateSystem s = systemFrom(source), t = systemFrom(target);
+    s.height = static_cast<tolvex::HeightSystem>(sourceHeight);
+    t.height = static_cast<tolvex::HeightSystem>(targetHeight);
+    return static_cast<int>(tolvex::heightStep(s, t));
+}
+
+// Loads the quasigeoid file at `path` (GeoTIFF, GTX or BKG's text by its
+// content).  Returns it, or None, the error code and the reason.
+std::tuple<std::optional<QuasigeoidHandle>, int, std::string> loadQuasigeoid(
+    const py::bytes &path) {
+    const std::string pathBytes = path;
+    std::shared_ptr<const tolvex::VerticalGrid> grid;
+    tolvex::ErrorCode error;
+    std::string problem;
+    {
+        py::gil_scoped_release unlocked;
+        error = tolvex::loadQuasigeoidFile(pathBytes, grid, problem);
+    }
+    if (error != tolvex::ErrorCode::none) return {std::nullopt, static_cast<int>(error), problem};
+    return {QuasigeoidHandle{std::move(grid)}, 0, ""};
 }
 
 py::list namedSystems() {
@@ -128,8 +163,10 @@ using GridArray = py::array_t<int16_t, py::array::c_style>;
 // geographic latitude beyond a pole is no point: it fails with 6.  Returns
 // (failed points, x, y, each point's status, each point's grid or None):
 // status 0 or an error code, grid the index in the chain or -1 for none.
+// With `z` (not None) the heights too: (failed, x, y, z, status, grid).
 py::tuple transformArrays(const Transformation &t, const py::handle &x, const py::handle &y,
-                          bool failNan, unsigned threads, bool withGrid) {
+                          bool failNan, unsigned threads, bool withGrid,
+                          const py::handle &z = py::none()) {
     const InArray xs = InArray::ensure(x);
     const InArray ys = InArray::ensure(y);
     if (!xs || !ys) throw py::type_error("x and y must be numpy arrays of numbers");
@@ -138,7 +175,18 @@ py::tuple transformArrays(const Transformation &t, const py::handle &x, const py
         throw py::value_error(py::str("x and y differ in shape: {} and {}")
                                   .format(xs.attr("shape"), ys.attr("shape")));
     const std::vector<py::ssize_t> shape(xs.shape(), xs.shape() + xs.ndim());
+    std::optional<InArray> zs;
+    if (!z.is_none()) {
+        zs = InArray::ensure(z);
+        if (!*zs) throw py::type_error("z must be a numpy array of numbers");
+        if (zs->ndim() != xs.ndim() ||
+            !std::equal(xs.shape(), xs.shape() + xs.ndim(), zs->shape()))
+            throw py::value_error(py::str("x and z differ in shape: {} and {}")
+                                      .format(xs.attr("shape"), zs->attr("shape")));
+    }
     OutArray xOut(shape), yOut(shape);
+    std::optional<OutArray> zOut;
+    if (zs) zOut.emplace(shape);
     StatusArray status(shape);
     std::optional<GridArray> gridUsed;
     if (withGrid) gridUsed.emplace(shape);
@@ -154,14 +202,20 @@ py::tuple transformArrays(const Transformation &t, const py::handle &x, const py
                                           failNan,
                                           threads,
                                           true,
-                                          gridUsed ? gridUsed->mutable_data() : nullptr};
+                                          gridUsed ? gridUsed->mutable_data() : nullptr,
+                                          zs ? zs->data() : nullptr,
+                                          zOut ? zOut->mutable_data() : nullptr,
+                                          t.quasigeoid};
     std::size_t failed = 0;
     {
         UnlockedFor unlocked(t, count);
         failed = tolvex::transformParallel(request);
     }
-    return py::make_tuple(failed, std::move(xOut), std::move(yOut), std::move(status),
-                          gridUsed ? py::object(std::move(*gridUsed)) : py::object(py::none()));
+    py::object grids = gridUsed ? py::object(std::move(*gridUsed)) : py::object(py::none());
+    if (zOut)
+        return py::make_tuple(failed, std::move(xOut), std::move(yOut), std::move(*zOut),
+                              std::move(status), grids);
+    return py::make_tuple(failed, std::move(xOut), std::move(yOut), std::move(status), grids);
 }
 
 // One point, without the arrays' set-up: a scalar call from Python costs a
@@ -181,6 +235,25 @@ std::tuple<double, double, int, int> transformPoint(const Transformation &t, dou
     if (error != tolvex::ErrorCode::none && failNan)
         xOut = yOut = std::numeric_limits<double>::quiet_NaN();
     return {xOut, yOut, static_cast<int>(error), grid};
+}
+
+// One point with its height: (x, y, z, status, grid).
+std::tuple<double, double, double, int, int> transformPoint3d(const Transformation &t, double x,
+                                                              double y, double z, bool failNan) {
+    double xOut = 0.0, yOut = 0.0, zOut = 0.0;
+    tolvex::ErrorCode error;
+    int grid = -1;
+    {
+        UnlockedFor unlocked(t, 1);
+        tolvex::Transformer transformer(t.grids);
+        transformer.setRefuseImpossibleCoordinates(true);
+        transformer.setQuasigeoid(t.quasigeoid);
+        error = transformer.transform(t.source, t.target, x, y, z, xOut, yOut, zOut);
+        grid = transformer.gridUsed();
+    }
+    if (error != tolvex::ErrorCode::none && failNan)
+        xOut = yOut = zOut = std::numeric_limits<double>::quiet_NaN();
+    return {xOut, yOut, zOut, static_cast<int>(error), grid};
 }
 
 // The meridian convergence (degrees) and point scale factor of the exact
@@ -212,8 +285,19 @@ GeometryRequest geometryRequest(int codes, int byteOrder, bool failedAsEmpty, un
             failedAsEmpty};
 }
 
+// The geometry core copies Z as it is: a Transformer that converts heights
+// would leave them wrong without a word.
+void refuseHeights(const Transformation &t) {
+    const tolvex::HeightStep step = tolvex::heightStep(t.source, t.target);
+    if (step == tolvex::HeightStep::subtractAnomaly || step == tolvex::HeightStep::addAnomaly)
+        throw py::value_error("geometries keep their Z unchanged: a Transformer that converts "
+                              "heights (+h to +dhhn2016) converts arrays with transform(x, y, "
+                              "z), not geometries");
+}
+
 py::tuple transformWkb(const Transformation &t, const py::list &geometries, int codes,
                        int byteOrder, bool failedAsEmpty, unsigned threads) {
+    refuseHeights(t);
     return tolvex::python::transformWkb(t, geometries,
                                         geometryRequest(codes, byteOrder, failedAsEmpty, threads));
 }
@@ -221,6 +305,7 @@ py::tuple transformWkb(const Transformation &t, const py::list &geometries, int 
 py::tuple transformShapely(const Transformation &t, const tolvex::python::GeosFunctions &geos,
                            const py::list &geometries, const py::tuple &classes,
                            bool failedAsEmpty, unsigned threads) {
+    refuseHeights(t);
     return tolvex::python::transformShapely(t, geos, geometries, classes,
                                             geometryRequest(0, 0, failedAsEmpty, threads));
 }
@@ -236,6 +321,11 @@ PYBIND11_MODULE(_native, module) {
                                [](const GridHandle &g) { return g.grid->nodesOnFile(); });
 
     py::class_<ChainHandle>(module, "GridChain");
+    py::class_<QuasigeoidHandle>(module, "Quasigeoid");
+    module.def("load_quasigeoid", &loadQuasigeoid, py::arg("path"));
+    module.def("find_height", &findHeight, py::arg("name"));
+    module.def("height_step", &heightStepOf, py::arg("source"), py::arg("source_height"),
+               py::arg("target"), py::arg("target_height"));
 
     module.def("load_grid", &loadGrid, py::arg("path"));
     module.def("make_chain", &makeChain, py::arg("grids"));
@@ -247,11 +337,16 @@ PYBIND11_MODULE(_native, module) {
     module.def("grid_factors", &gridFactors, py::arg("target"), py::arg("x"), py::arg("y"));
     py::class_<Transformation>(module, "Transformation")
         .def(py::init<const std::tuple<int, int, int, bool> &,
-                      const std::tuple<int, int, int, bool> &, const std::optional<ChainHandle> &>(),
-             py::arg("source"), py::arg("target"), py::arg("grids").none(true))
+                      const std::tuple<int, int, int, bool> &, const std::optional<ChainHandle> &,
+                      const std::optional<QuasigeoidHandle> &, int, int>(),
+             py::arg("source"), py::arg("target"), py::arg("grids").none(true),
+             py::arg("quasigeoid").none(true) = py::none(), py::arg("source_height") = 0,
+             py::arg("target_height") = 0)
         .def("transform", &transformArrays, py::arg("x"), py::arg("y"), py::arg("fail_nan"),
-             py::arg("threads"), py::arg("with_grid"))
+             py::arg("threads"), py::arg("with_grid"), py::arg("z") = py::none())
         .def("transform_point", &transformPoint, py::arg("x"), py::arg("y"), py::arg("fail_nan"))
+        .def("transform_point_3d", &transformPoint3d, py::arg("x"), py::arg("y"), py::arg("z"),
+             py::arg("fail_nan"))
         .def("transform_wkb", &transformWkb, py::arg("geometries"), py::arg("codes"),
              py::arg("byte_order"), py::arg("failed_as_empty"), py::arg("threads"))
         .def("transform_shapely", &transformShapely, py::arg("geos"), py::arg("geometries"),

@@ -21,17 +21,24 @@ std::size_t transformParallel(const ParallelRequest &r) {
     if (r.threads == 1 || r.count < 2 * minimumPointsPerThread) {
         Transformer transformer(r.grids);
         transformer.setRefuseImpossibleCoordinates(r.refuseImpossible);
-        failed = transformer.transform(r.source, r.target, r.count, r.x, r.y, r.xOut, r.yOut,
-                                       r.status, r.gridUsed);
+        transformer.setQuasigeoid(r.quasigeoid);
+        failed = r.z ? transformer.transform(r.source, r.target, r.count, r.x, r.y, r.z, r.xOut,
+                                             r.yOut, r.zOut, r.status, r.gridUsed)
+                     : transformer.transform(r.source, r.target, r.count, r.x, r.y, r.xOut,
+                                             r.yOut, r.status, r.gridUsed);
     } else {
-        failed = transformInParallel(r.grids, r.source, r.target, r.count, r.x, r.y, r.xOut,
-                                     r.yOut, r.status, r.threads ? r.threads : defaultThreadCount(),
+        failed = transformInParallel(r.grids, r.quasigeoid, r.source, r.target, r.count, r.x,
+                                     r.y, r.z, r.xOut, r.yOut, r.zOut, r.status,
+                                     r.threads ? r.threads : defaultThreadCount(),
                                      r.refuseImpossible, r.gridUsed);
     }
     if (failed != 0 && r.failNan) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         for (std::size_t i = 0; i < r.count; ++i) {
-            if (r.status[i] != 0) r.xOut[i] = r.yOut[i] = nan;
+            if (r.status[i] != 0) {
+                r.xOut[i] = r.yOut[i] = nan;
+                if (r.zOut) r.zOut[i] = nan;
+            }
         }
     }
     return failed;

@@ -15,6 +15,7 @@
 namespace tolvex {
 
 class GridChain;
+class VerticalGrid;
 
 struct ParallelRequest {
     CoordinateSystem source;
@@ -32,6 +33,11 @@ struct ParallelRequest {
     bool refuseImpossible = false;
     // Each point's grid, its index in `grids`, or -1 (may be null).
     int16_t *gridUsed = nullptr;
+    // Heights (both null: none), converted as the systems' height parts
+    // say through `quasigeoid`; zOut may not overlap the inputs.
+    const double *z = nullptr;
+    double *zOut = nullptr;
+    std::shared_ptr<const VerticalGrid> quasigeoid = nullptr;
 };
 
 // Threads a large array uses by default: one per core, as the system

@@ -14,6 +14,7 @@
 #include "engine/coordinate_system.h"
 #include "engine/grid.h"
 #include "engine/grid_chain.h"
+#include "vgrid/vertical_grid.h"
 
 namespace tolvex::python {
 
@@ -35,12 +36,24 @@ inline CoordinateSystem systemFrom(const SystemNumbers &numbers) {
                             static_cast<uint16_t>(strip), noStrip};
 }
 
+// A loaded quasigeoid, shared read-only.
+struct QuasigeoidHandle {
+    std::shared_ptr<const VerticalGrid> grid;
+};
+
 struct Transformation {
+    // `sourceHeight`, `targetHeight`: the systems' height parts as
+    // HeightSystem numbers (0 none, 1 +h, 2 +dhhn2016).
     Transformation(const SystemNumbers &sourceNumbers, const SystemNumbers &targetNumbers,
-                   const std::optional<ChainHandle> &chain)
+                   const std::optional<ChainHandle> &chain,
+                   const std::optional<QuasigeoidHandle> &geoid = std::nullopt,
+                   int sourceHeight = 0, int targetHeight = 0)
         : source(systemFrom(sourceNumbers)),
           target(systemFrom(targetNumbers)),
-          grids(chain ? chain->chain : nullptr) {
+          grids(chain ? chain->chain : nullptr),
+          quasigeoid(geoid ? geoid->grid : nullptr) {
+        source.height = static_cast<HeightSystem>(sourceHeight);
+        target.height = static_cast<HeightSystem>(targetHeight);
         if (grids)
             for (const auto &grid : grids->grids()) readsFiles = readsFiles || grid->nodesOnFile();
     }
@@ -48,6 +61,7 @@ struct Transformation {
     CoordinateSystem source;
     CoordinateSystem target;
     std::shared_ptr<const GridChain> grids;  // null: datum shifts fail with 23
+    std::shared_ptr<const VerticalGrid> quasigeoid;  // null: none given
     // Some grid serves its nodes from its file: a point may wait for the disk.
     bool readsFiles = false;
 };

@@ -49,6 +49,7 @@ __all__ = [
     "GridNotFoundError",
     "GridMismatchError",
     "GridSystemsError",
+    "QuasigeoidNotFoundError",
     "error_text",
     "systems",
     "find_grid",
@@ -57,6 +58,7 @@ __all__ = [
     "load_fit",
     "Fit",
     "FitError",
+    "find_geoid",
 ]
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -191,6 +193,35 @@ class GridNotFoundError(GridError, FileNotFoundError):
             if os.path.basename(name).lower() == "beta2007.gsb":
                 text += " " + _GET_BETA2007 + "."
         OSError.__init__(self, text)
+
+    def __reduce__(self):
+        return (type(self), (self.tried, self.named_by))
+
+
+_GET_GCG2016 = ("Heights between ETRS89 (+h) and DHHN2016 (+dhhn2016) need the German "
+                "quasigeoid GCG2016 of the BKG (Bundesamt fuer Kartographie und Geodaesie), "
+                "licensed CC BY 4.0: download it from the BKG's download pages (GCG2016, as "
+                "text), or take PROJ-data's copy de_bkg_gcg2016.tif, and name it with "
+                "geoid=... or the TOLVEX_GEOID environment variable, or put it into a grid "
+                "folder (TOLVEX_GRID_PATH, ~/.local/share/proj, /usr/share/proj)")
+
+#: The quasigeoid's file names looked for in the grid folders, in order.
+GEOID_NAMES = ("de_bkg_gcg2016.tif", "GCG2016.tif", "GCG2016.gtx", "GCG2016.txt")
+
+
+class QuasigeoidNotFoundError(GridError, FileNotFoundError):
+    """No quasigeoid file where one was named or looked for; the message
+    says where GCG2016 comes from.  ``tried``: the paths looked at."""
+
+    def __init__(self, tried, named_by=None):
+        self.tried = tuple(tried)
+        self.named_by = named_by
+        self.path = self.tried[0] if self.tried else None
+        self.code = 19
+        self.reason = "not found"
+        where = (f"quasigeoid file {self.tried[0]!r} not found" if named_by
+                 else "no quasigeoid found")
+        OSError.__init__(self, f"{where} (tried: {', '.join(self.tried)}). {_GET_GCG2016}.")
 
     def __reduce__(self):
         return (type(self), (self.tried, self.named_by))
@@ -333,6 +364,34 @@ def find_grids(grids=None):
             return (candidate,)
         tried.append(candidate)
     raise GridNotFoundError(tried)
+
+
+def find_geoid(geoid=None):
+    """The path of the quasigeoid file a Transformer with ``geoid=geoid``
+    uses: ``geoid`` (a path, or a bare file name looked for as grids are),
+    else the ``TOLVEX_GEOID`` environment variable, else the first of
+    :data:`GEOID_NAMES` in the current folder and the grid folders.  Raises
+    :class:`QuasigeoidNotFoundError` when there is none."""
+    named, named_by = None, None
+    if geoid is not None:
+        named, named_by = _path_text(geoid, "geoid"), "geoid"
+    elif os.environ.get("TOLVEX_GEOID"):
+        named, named_by = os.environ["TOLVEX_GEOID"], "TOLVEX_GEOID"
+    names = [named] if named is not None else list(GEOID_NAMES)
+    tried = []
+    for name in names:
+        try:
+            return _find_named(name, named_by)
+        except GridNotFoundError as missing:
+            tried.extend(missing.tried)
+    raise QuasigeoidNotFoundError(tried, named_by)
+
+
+def _load_geoid(path):
+    grid, code, reason = _native.load_quasigeoid(os.fsencode(path))
+    if grid is None:
+        raise GridError(path, code, reason)
+    return grid
 
 
 def find_grid(grid=None):
@@ -497,8 +556,8 @@ def _why_no_grid(path):
         return _ntv2_shortfall(file, info.st_size, start)
 
 
-def _unpickle_transformer(source, target, grid, grid_sha256s, grids=None):
-    transformer = Transformer(source, target, grid, grids=grids)
+def _unpickle_transformer(source, target, grid, grid_sha256s, grids=None, geoid=None):
+    transformer = Transformer(source, target, grid, grids=grids, geoid=geoid)
     # Looked up afresh in this process (a Dask worker, say), each grid may be
     # another file than the original's: the same standard file is fine,
     # a different one would change results without a word.
@@ -511,12 +570,28 @@ def _unpickle_transformer(source, target, grid, grid_sha256s, grids=None):
 
 
 def _resolve_system(name):
+    """The plan system's entry (name, numbers) of ``name``; a name with a
+    height part gives its plan part's."""
     found = _native.find_system(str(name))
     if found is None:
         known = ", ".join(entry[0] for entry in _native.named_systems())
         raise ValueError(f"unknown coordinate system {name!r}: use one of {known}, "
                          "or an EPSG code such as 'EPSG:31467'")
     return found
+
+
+def _resolve_system_and_height(name):
+    """The plan system's entry of ``name`` and its height part (0 none, 1
+    +h, 2 +dhhn2016); ValueError for a DHDN90 system with a height part."""
+    height, refusal = _native.find_height(str(name))
+    if refusal:
+        raise ValueError(refusal)
+    return _resolve_system(name), height
+
+
+_HEIGHT_SUFFIXES = ("", "+h", "+dhhn2016")
+# What becomes of heights (engine/transformer.h's HeightStep).
+_HEIGHTS_COPIED, _HEIGHTS_REFUSED = 0, 3
 
 
 # What numpy would take for a float without a word, and must not: the
@@ -679,7 +754,7 @@ class Transformer:
     found there differs in content from the original's.
     """
 
-    def __init__(self, source, target, grid=None, grids=None):
+    def __init__(self, source, target, grid=None, grids=None, geoid=None):
         if grid is not None and grids is not None:
             raise ValueError("give grid= (one file) or grids= (a list), not both")
         if isinstance(grids, (str, bytes, os.PathLike)):
@@ -689,12 +764,26 @@ class Transformer:
         self._grid_argument = None if grid is None else _path_text(grid, "grid")
         self._grids_argument = (None if grids is None
                                 else [_path_text(g, "grids") for g in grids])
-        source_entry = _resolve_system(source)
-        target_entry = _resolve_system(target)
-        self.source = source_entry[0]
-        self.target = target_entry[0]
+        self._geoid_argument = None if geoid is None else _path_text(geoid, "geoid")
+        source_entry, source_height = _resolve_system_and_height(source)
+        target_entry, target_height = _resolve_system_and_height(target)
+        self.source = source_entry[0] + _HEIGHT_SUFFIXES[source_height]
+        self.target = target_entry[0] + _HEIGHT_SUFFIXES[target_height]
         self._source = tuple(source_entry[1:])
         self._target = tuple(target_entry[1:])
+        step = _native.height_step(self._source, source_height, self._target, target_height)
+        if step == _HEIGHTS_REFUSED:
+            raise ValueError(
+                f"heights from {self.source!r} to {self.target!r}: both systems need a height "
+                "part (+h or +dhhn2016, say etrs89+h to utm32+dhhn2016), on ETRS89; without "
+                "height parts on either side a z array is returned unchanged")
+        #: The quasigeoid file the heights go through, or None when the
+        #: systems' heights need none.
+        self.geoid = None
+        quasigeoid = None
+        if step != _HEIGHTS_COPIED:
+            self.geoid = find_geoid(self._geoid_argument)
+            quasigeoid = _load_geoid(self.geoid)
         self._chain = None
         self._grid_handles = ()
         self._grid_sha256s = ()
@@ -715,27 +804,29 @@ class Transformer:
             if misfit is not None:
                 index, shift, reason = misfit
                 raise GridSystemsError(self.grids[index], shift, reason)
-        self._transformation = _native.Transformation(self._source, self._target, self._chain)
+        self._transformation = _native.Transformation(self._source, self._target, self._chain,
+                                                      quasigeoid, source_height, target_height)
 
     def __reduce__(self):
         return (_unpickle_transformer, (self._source_name, self._target_name,
                                         self._grid_argument, self._grid_sha256s,
-                                        self._grids_argument))
+                                        self._grids_argument, self._geoid_argument))
 
     def __dask_tokenize__(self):
         return (Transformer, self._source_name, self._target_name, self._grid_argument,
-                self._grids_argument, self._grid_sha256s)
+                self._grids_argument, self._grid_sha256s, self._geoid_argument)
 
     def __repr__(self):
         if len(self.grids) > 1:
             grids = f", grids={list(self.grids)!r}"
         else:
             grids = f", grid={self.grid_path!r}" if self.grid_path else ""
-        return f"Transformer({self._source_name!r}, {self._target_name!r}{grids})"
+        geoid = f", geoid={self.geoid!r}" if self.geoid else ""
+        return f"Transformer({self._source_name!r}, {self._target_name!r}{grids}{geoid})"
 
-    def transform(self, x, y, errors="nan", return_status=False, threads=None,
+    def transform(self, x, y, z=None, *legacy, errors="nan", return_status=False, threads=None,
                   return_grid=False):
-        """Transforms the points ``(x, y)``.
+        """Transforms the points ``(x, y)``, or ``(x, y, z)`` with heights.
 
         ``x``, ``y``: numbers, lists, numpy arrays or pandas Series of the
         same shape; easting and northing in metres (a Gauss-Krueger or
@@ -747,8 +838,18 @@ class Transformer:
         Booleans, complex numbers, dates, time spans and text raise
         :class:`TypeError`.
 
+        ``z``: heights in metres, of the shape of ``x``: ellipsoidal ETRS89
+        heights for a source with ``+h``, DHHN2016 normal heights for one
+        with ``+dhhn2016``; converted to the target's height part through
+        the quasigeoid (H = h - zeta), or returned unchanged when neither
+        system has a height part.  As in pyproj, the third positional
+        argument is the heights and the others are keyword-only; a string
+        in its place is still ``errors`` (with ``return_status``,
+        ``threads``, ``return_grid`` positional after it), as before.
+
         ``errors``: what a point that fails becomes: ``"nan"`` (default)
-        gives NaN in both results; ``"raise"`` raises
+        gives NaN in every result (a point outside the quasigeoid fails
+        whole); ``"raise"`` raises
         :class:`TransformError` naming the first failing point.
 
         ``return_status``: also return each point's status, a uint16
@@ -764,10 +865,26 @@ class Transformer:
         shifted the point, or -1 where none did (a failed point, or no
         datum shift needed).
 
-        Returns ``(x, y)``, then ``status`` if asked, then ``grid`` if
-        asked: x and y float64 arrays of the input's shape (numpy scalars
-        for scalar input) in the target system's units.
+        Returns ``(x, y)`` (``(x, y, z)`` with heights), then ``status`` if
+        asked, then ``grid`` if asked: float64 arrays of the input's shape
+        (numpy scalars for scalar input) in the target system's units.
         """
+        if isinstance(z, str):
+            # The call of before heights: transform(x, y, errors, ...).
+            if len(legacy) > 3:
+                raise TypeError("transform() takes at most 6 positional arguments")
+            errors = z
+            z = None
+            names = ("return_status", "threads", "return_grid")
+            values = dict(zip(names, legacy))
+            return_status = values.get("return_status", return_status)
+            threads = values.get("threads", threads)
+            return_grid = values.get("return_grid", return_grid)
+        elif legacy:
+            raise TypeError("transform() takes x, y and z positionally; errors, "
+                            "return_status, threads and return_grid by keyword")
+        if z is not None:
+            return self._transform_3d(x, y, z, errors, return_status, threads, return_grid)
         if errors == "nan":
             fail_nan = True
         elif errors == "raise":
@@ -906,6 +1023,43 @@ class Transformer:
         if return_status:
             return wkb, status.reshape(shape), point.reshape(shape)
         return wkb
+
+    def _transform_3d(self, x, y, z, errors, return_status, threads, return_grid):
+        if errors not in _ERRORS_MODES:
+            raise ValueError(f"errors must be one of {_ERRORS_MODES}, not {errors!r}")
+        fail_nan = errors == "nan"
+        if all(isinstance(v, _PLAIN_NUMBERS) and not isinstance(v, bool) for v in (x, y, z)):
+            x_out, y_out, z_out, status, grid = self._transformation.transform_point_3d(
+                float(x), float(y), float(z), fail_nan)
+            if status and not fail_nan:
+                raise TransformError((), status, 1)
+            result = [np.float64(x_out), np.float64(y_out), np.float64(z_out)]
+            if return_status:
+                result.append(np.uint16(status))
+            if return_grid:
+                result.append(np.int16(grid))
+            return tuple(result)
+        xs = _as_float_array(x, "x")
+        ys = _as_float_array(y, "y")
+        zs = _as_float_array(z, "z")
+        threads = _threads_argument(threads)
+        failed, x_out, y_out, z_out, status, grid = self._transformation.transform(
+            xs, ys, fail_nan, threads, return_grid, zs)
+        if failed and not fail_nan:
+            first = int(np.flatnonzero(status)[0])
+            shape = status.shape
+            index = np.unravel_index(first, shape) if len(shape) != 1 else first
+            if isinstance(index, tuple):
+                index = tuple(int(i) for i in index)
+            raise TransformError(index, status.flat[first], failed)
+        result = [x_out, y_out, z_out]
+        if return_status:
+            result.append(status)
+        if return_grid:
+            result.append(grid)
+        if not x_out.ndim:
+            result = [r[()] for r in result]
+        return tuple(result)
 
     def _transform_point(self, x, y, fail_nan, return_status, return_grid):
         x_out, y_out, status, grid = self._transformation.transform_point(x, y, fail_nan)

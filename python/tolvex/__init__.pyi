@@ -49,6 +49,13 @@ class GridNotFoundError(GridError, FileNotFoundError):
         self, tried: Sequence[str], named_by: Optional[Literal["grids", "TOLVEX_GRID"]] = None
     ) -> None: ...
 
+class QuasigeoidNotFoundError(GridError, FileNotFoundError):
+    tried: tuple[str, ...]
+    named_by: Optional[Literal["geoid", "TOLVEX_GEOID"]]
+    def __init__(
+        self, tried: Sequence[str], named_by: Optional[Literal["geoid", "TOLVEX_GEOID"]] = None
+    ) -> None: ...
+
 class GridMismatchError(GridError):
     expected_sha256: str
     def __init__(self, path: Optional[str], expected_sha256: str) -> None: ...
@@ -61,6 +68,9 @@ def error_text(code: int, lang: Literal["en", "de"] = "en") -> str: ...
 def systems() -> list[tuple[str, str, str, bool]]: ...
 def find_grid(grid: Optional[_Path] = None) -> str: ...
 def find_grids(grids: Optional[Sequence[_Path]] = None) -> tuple[str, ...]: ...
+def find_geoid(geoid: Optional[_Path] = None) -> str: ...
+
+GEOID_NAMES: tuple[str, ...]
 
 _Float = npt.NDArray[np.float64]
 _Status = npt.NDArray[np.uint16]
@@ -77,12 +87,14 @@ class Transformer:
     target: str
     grid_path: Optional[str]
     grids: tuple[str, ...]
+    geoid: Optional[str]
     def __init__(
         self,
         source: str,
         target: str,
         grid: Optional[_Path] = None,
         grids: Optional[Sequence[_Path]] = None,
+        geoid: Optional[_Path] = None,
     ) -> None: ...
     @overload
     def transform(
@@ -127,6 +139,19 @@ class Transformer:
         threads: Optional[int] = None,
         return_grid: Literal[True],
     ) -> tuple[_Float, _Float, _Status, _Grid]: ...
+    # With heights: (x, y, z), then status and grid as asked.
+    @overload
+    def transform(
+        self,
+        x: _Coordinates,
+        y: _Coordinates,
+        z: _Coordinates,
+        *,
+        errors: _Errors = "nan",
+        return_status: bool = False,
+        threads: Optional[int] = None,
+        return_grid: bool = False,
+    ) -> tuple[_Float, ...]: ...
     def factors(
         self, x: _Coordinates, y: _Coordinates, threads: Optional[int] = None
     ) -> tuple[_Float, _Float]: ...

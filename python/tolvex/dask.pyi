@@ -24,6 +24,9 @@ def transform_dataframe(
     grid_column: Optional[str] = None,
     errors: _Errors = "nan",
     threads: Optional[int] = 1,
+    z: Optional[str] = None,
+    z_out: Optional[str] = None,
+    geoid: Optional[_Path] = None,
 ) -> dask.dataframe.DataFrame: ...
 # Returns (x, y), then status (uint16) and grid (int16) as asked.
 def transform_array(
@@ -38,4 +41,6 @@ def transform_array(
     return_status: bool = False,
     threads: Optional[int] = 1,
     return_grid: bool = False,
+    z: Optional[dask.array.Array] = None,
+    geoid: Optional[_Path] = None,
 ) -> tuple[dask.array.Array, ...]: ...

@@ -149,6 +149,17 @@ TEST_F(GeoTiffGrid, EveryLayoutShiftsWithTheBitsOfItsNtv2File) {
     }
 }
 
+// libtiff cuts an uncompressed strip beyond 8 KiB into strips of its own,
+// which the file's StripOffsets do not list: such a grid was refused as
+// damaged.
+TEST_F(GeoTiffGrid, OneUncompressedStripOfInterleavedSamplesIsReadWhole) {
+    const Ntv2Grid grid = state::grid(60.0);
+    const auto [ntv2, tiff] = pair(grid, {.separatePlanes = false}, "one-strip");
+    ASSERT_TRUE(ntv2 && tiff);
+    EXPECT_FALSE(tiff->nodesOnFile());
+    EXPECT_TRUE(sameShifts(*ntv2, *tiff));
+}
+
 // PROJ-data's BeTA2007 and the state grid as GeoTIFFs, chained: the same
 // bits and grids per point as the NTv2 files chained.
 TEST_F(GeoTiffGrid, ChainsOfGeoTiffAndNtv2GridsMixFreely) {
