@@ -128,7 +128,7 @@ private:
             if (at_ >= text_.size() || text_[at_] != ':') return fail("expected ':'");
             ++at_;
             skipBlanks();
-            value.members.emplace_back(std::move(name), JsonValue{});
+            value.members.push_back(JsonMember{std::move(name), JsonValue{}});
             if (!parseValue(value.members.back().second, depth)) return false;
             skipBlanks();
             if (at_ < text_.size() && text_[at_] == ',') {

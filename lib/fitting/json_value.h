@@ -18,6 +18,8 @@ namespace tolvex::fitting {
 
 inline constexpr std::size_t maxJsonDepth = 64;
 
+struct JsonMember;
+
 struct JsonValue {
     enum class Kind { null, boolean, number, string, array, object };
     Kind kind = Kind::null;
@@ -25,10 +27,17 @@ struct JsonValue {
     double number = 0.0;
     std::string text;                                       // a string, UTF-8
     std::vector<JsonValue> items;                           // an array
-    std::vector<std::pair<std::string, JsonValue>> members;  // an object, in order
+    std::vector<JsonMember> members;                        // an object, in order
 
     // The member `name` of an object, or null.
     const JsonValue *member(std::string_view name) const;
+};
+
+// A name and its value.  Not a std::pair: clang checks a pair's members
+// for default construction where JsonValue is still incomplete.
+struct JsonMember {
+    std::string first;
+    JsonValue second;
 };
 
 // All of `text` as one JSON value; none, with `problem` saying what and at
