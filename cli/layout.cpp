@@ -265,7 +265,8 @@ bool LayoutDetector::foundMore() const {
 
 std::string LayoutDetector::readingText(MessageLanguage language) const {
     return cli::readingText(language, layout_.delimiter, layout_.decimalComma, layout_.headerLine,
-                            layout_.xColumn + 1, layout_.yColumn + 1, chosenBy_);
+                            layout_.xColumn + 1, layout_.yColumn + 1, chosenBy_,
+                            layout_.zColumn == Layout::noColumn ? 0 : layout_.zColumn + 1);
 }
 
 // When no separator gives the requested columns as two different ones,

@@ -76,7 +76,7 @@ std::string sameAxisLettersText(MessageLanguage language, bool latitudes) {
 
 std::string readingText(MessageLanguage language, char delimiter, bool decimalComma,
                         uint64_t headerLine, std::size_t xColumn, std::size_t yColumn,
-                        ColumnsChosenBy why) {
+                        ColumnsChosenBy why, std::size_t zColumn) {
     const bool de = german(language);
     std::string text = de ? "gelesen als: Trennzeichen " : "read as: separator ";
     switch (delimiter) {
@@ -88,6 +88,12 @@ std::string readingText(MessageLanguage language, char delimiter, bool decimalCo
     if (headerLine != 0)
         text += (de ? ", Kopfzeile in Zeile " : ", header in line ") + number(headerLine);
     text += (de ? ", Spalten " : ", columns ") + number(xColumn) + "," + number(yColumn);
+    if (zColumn != 0) {
+        // Appended in two steps: GCC 12 sees an overlap in the inlined
+        // copy of "," + number() (-Wrestrict) where there is none.
+        text += ',';
+        text += number(zColumn);
+    }
     switch (why) {
     case ColumnsChosenBy::numbers: break;
     case ColumnsChosenBy::headerNames:

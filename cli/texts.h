@@ -30,12 +30,13 @@ std::string stripNumberMissingText(MessageLanguage language, bool utm);
 // A line whose hemisphere letters put both values on one axis (N 51 N 9).
 std::string sameAxisLettersText(MessageLanguage language, bool latitudes);
 // How a file's lines are read, said once: "read as: separator ';', decimal
-// comma, header in line 1, columns 2,3 (by the header's names)".  `columns`
-// count from 1; `why` says what chose them.
+// comma, header in line 1, columns 2,3 (by the header's names)", with the
+// heights' column third when heights are converted ("columns 2,3,4").
+// `columns` count from 1 (`zColumn` 0: none); `why` says what chose them.
 enum class ColumnsChosenBy { numbers, headerNames, hemisphereLetters };
 std::string readingText(MessageLanguage language, char delimiter, bool decimalComma,
                         uint64_t headerLine, std::size_t xColumn, std::size_t yColumn,
-                        ColumnsChosenBy why);
+                        ColumnsChosenBy why, std::size_t zColumn = 0);
 // A result that the output's form cannot hold (an angle beyond what DMS
 // can be written for).
 std::string unwritableText(MessageLanguage language);

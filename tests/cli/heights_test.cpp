@@ -116,6 +116,34 @@ TEST_F(ToolHeights, ColumnsDecimalsAndFailuresOfWholePoints) {
     EXPECT_NE(run.out.find(" 200.123456\n"), std::string::npos) << run.out;
 }
 
+TEST_F(ToolHeights, TheReadingNamesTheHeightsColumn) {
+    // What the detection found is said with the heights' column third, so
+    // that a height taken from the wrong field shows before it is trusted.
+    struct Case {
+        std::vector<std::string> options;
+        const char *input, *reading;
+    } cases[] = {
+        {{"-f", "etrs89+h", "-t", "utm32+dhhn2016", "--geoid", "q.gtx"},
+         "lon;lat;h\n9.5;51.25;200.5\n",
+         "in.txt: read as: separator ';', header in line 1, columns 1,2,3 "
+         "(by the header's names)\n"},
+        {{"-f", "etrs89+h", "-t", "utm32+dhhn2016", "--geoid", "q.gtx", "-c", "2,3,5", "--lang",
+          "de"},
+         "A;9,5;51,25;x;200,5\n",
+         "in.txt: gelesen als: Trennzeichen ';', Dezimalkomma, Spalten 2,3,5\n"},
+        // Without heights the reading names the two coordinates only.
+        {{"-f", "etrs89", "-t", "utm32"}, "lon;lat;h\n9.5;51.25;200.5\n",
+         "in.txt: read as: separator ';', header in line 1, columns 1,2 "
+         "(by the header's names)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        const ProgramRun run = tolvex(c.options, c.input);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.reading);
+    }
+}
+
 TEST_F(ToolHeights, TheQuasigeoidIsFoundByOptionEnvironmentOrGridFolder) {
     const std::string folder = scratch.file("grids");
     ASSERT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);

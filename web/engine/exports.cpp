@@ -148,4 +148,23 @@ EMSCRIPTEN_KEEPALIVE const char *tolvexGrid(const char *path) {
     return lastText.c_str();
 }
 
+// The quasigeoid file at `path`, as JSON: {"error": {"code": number,
+// "problem": text}} when it cannot be loaded (the page words the code in
+// its languages, the reader's problem is English as the tool's), else
+// {"extent": [west, east, south, north]} in degrees.
+EMSCRIPTEN_KEEPALIVE const char *tolvexGeoid(const char *path) {
+    std::shared_ptr<const VerticalGrid> quasigeoid;
+    std::string problem;
+    if (const ErrorCode error = checkQuasigeoid(path, &quasigeoid, &problem);
+        error != ErrorCode::none) {
+        lastText = "{\"error\":{\"code\":" + std::to_string(static_cast<int>(error)) +
+                   ",\"problem\":" + jsonText(problem) + "}}";
+        return lastText.c_str();
+    }
+    lastText = "{\"extent\":[" + jsonNumber(quasigeoid->west()) + "," +
+               jsonNumber(quasigeoid->east()) + "," + jsonNumber(quasigeoid->south()) + "," +
+               jsonNumber(quasigeoid->north()) + "]}";
+    return lastText.c_str();
+}
+
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include "engine/grid_chain.h"
 #include "engine/grid_fit.h"
 #include "engine/messages.h"
+#include "gridfiles/grid_files.h"
 #include "platform/io.h"
 #include "run.h"
 #include "texts.h"
@@ -46,6 +47,31 @@ ErrorCode checkGrid(const std::string &path, std::shared_ptr<const Grid> *grid) 
     return ErrorCode::none;
 }
 
+const char *const quasigeoidMissing =
+    "no quasigeoid loaded.  Heights between ETRS89 (+h) and DHHN2016 (+dhhn2016) need the "
+    "German quasigeoid GCG2016 of the BKG (Bundesamt fuer Kartographie und Geodaesie), licensed "
+    "CC BY 4.0: download it from the BKG's download pages (GCG2016, as text: GCG2016.txt) or "
+    "take a GTX copy (GCG2016.gtx), and load it into the page.";
+
+ErrorCode checkQuasigeoid(const std::string &path, std::shared_ptr<const VerticalGrid> *quasigeoid,
+                          std::string *problem) {
+    // Kept like the grids: the preview converts again at every change.
+    static std::map<std::string, std::shared_ptr<const VerticalGrid>> loaded;
+    auto found = loaded.find(path);
+    if (found == loaded.end()) {
+        std::shared_ptr<const VerticalGrid> fresh;
+        std::string why;
+        const ErrorCode error = loadQuasigeoidFile(path, fresh, why);
+        if (error != ErrorCode::none) {
+            if (problem) *problem = why;
+            return error;
+        }
+        found = loaded.emplace(path, std::move(fresh)).first;
+    }
+    if (quasigeoid) *quasigeoid = found->second;
+    return ErrorCode::none;
+}
+
 PageRequest readRequest(const std::vector<std::string> &arguments) {
     PageRequest request;
     std::vector<const char *> argv{"tolvex"};
@@ -59,6 +85,21 @@ PageRequest readRequest(const std::vector<std::string> &arguments) {
     if (!request.error.empty()) {
         request.status = 2;
         return request;
+    }
+    // The quasigeoid before the grids, as the tool loads it: heights between
+    // ETRS89 systems need no grid at all.
+    if (options.layout.heights) {
+        std::string problem;
+        if (options.geoidPath.empty()) {
+            request.error = quasigeoidMissing;
+            request.status = 1;
+            return request;
+        }
+        if (checkQuasigeoid(options.geoidPath, &request.quasigeoid, &problem) != ErrorCode::none) {
+            request.error = "cannot load the quasigeoid " + options.geoidPath + ": " + problem + ".";
+            request.status = 1;
+            return request;
+        }
     }
     if (sameDatum(options.conversion.source, options.conversion.target)) return request;
     if (options.gridPaths.empty()) {
@@ -108,6 +149,7 @@ PageRun convertForPage(const PageRequest &request, const std::string &messagesPa
     if (run.status == 0) {
         cli::RunSettings settings;
         settings.conversion = options.conversion;
+        settings.conversion.quasigeoid = request.quasigeoid;
         settings.layout = options.layout;
         settings.threads = 1;
         settings.strict = options.strict;

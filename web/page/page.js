@@ -22,6 +22,7 @@
   let systems = [];
   let input = null;          // { blob, name, pasted }
   let grid = null;           // a loaded grid: { name, path, bytes, extents }; null: BeTA2007
+  let geoid = null;          // a loaded quasigeoid: { name, path, bytes }
   let embeddedExtents = [];
   let lastRun = null;        // what the map's tooltips need of the last conversion
   let downloads = [];        // object URLs to revoke
@@ -39,6 +40,7 @@
   function startWorker() {
     const worker = new EngineWorker(workerSource, wasm);
     if (grid) worker.request('loadGrid', { bytes: grid.bytes, path: grid.path }).catch(() => {});
+    if (geoid) worker.request('loadGeoid', { bytes: geoid.bytes, path: geoid.path }).catch(() => {});
     return worker;
   }
   previewWorker = startWorker();
@@ -49,6 +51,7 @@
     fillSystems();
     map.setCoverage(embeddedExtents);
     showGrid();
+    showGeoid();
     showInput();
     schedulePreview();
     return systems;
@@ -78,9 +81,19 @@
     return args;
   }
 
+  // A system's name with its height part: "utm32+dhhn2016".
+  const withHeight = (id) => $(id).value + ($(`${id}-height`).disabled ? '' : $(`${id}-height`).value);
+  const heightPart = (name) => (String(name).includes('+') ? String(name).slice(String(name).indexOf('+')) : '');
+  // Whether the heights are converted, and need the quasigeoid: both sides
+  // have height parts, and they differ.
+  const convertsHeights = (o) => {
+    const from = heightPart(o.from).toLowerCase(), to = heightPart(o.to).toLowerCase();
+    return from !== '' && to !== '' && from !== to;
+  };
+
   function formOptions() {
     return {
-      from: $('from').value, to: $('to').value, delimiter: $('delimiter').value,
+      from: withHeight('from'), to: withHeight('to'), delimiter: $('delimiter').value,
       columns: $('columns').value.trim(), header: $('header').checked,
       decimalComma: $('decimal-comma').checked, packed: $('packed').checked,
       dms: $('dms').checked, precision: $('precision').value.trim(), lang: language,
@@ -96,13 +109,16 @@
     const dot = name.lastIndexOf('.');
     const base = dot > 0 ? name.slice(0, dot) : name;
     const extension = dot > 0 ? name.slice(dot) : '';
-    return { output: `${base}_${target}${extension}`,
-             summary: `${base}_${target}_${texts.summaryName}.txt` };
+    // The height part as a word of its own: "punkte_utm32_dhhn2016.csv".
+    const suffix = String(target).replace(/\+/g, '_');
+    return { output: `${base}_${suffix}${extension}`,
+             summary: `${base}_${suffix}_${texts.summaryName}.txt` };
   }
 
   function commandLine(options, name) {
     const words = ['tolvex', ...toolArguments(options)];
     if (grid) words.push('--grid', grid.name);
+    if (geoid && convertsHeights(options)) words.push('--geoid', geoid.name);
     words.push('-o', outputName(name, options.to).output, name);
     return words.map(shellWord).join(' ');
   }
@@ -117,6 +133,11 @@
         return option;
       }));
       select.value = chosen;
+      $(`${id}-height`).replaceChildren(...['', '+h', '+dhhn2016'].map((part) => {
+        const option = document.createElement('option');
+        option.value = part;
+        return option;
+      }));
     }
     showSystems();
   }
@@ -154,6 +175,12 @@
       }
       const chosen = systems[select.selectedIndex];
       $(`${id}-help`).textContent = chosen ? systemHelp(chosen) : '';
+      // Heights ride with ETRS89 systems only (WGS84 taken as ETRS89).
+      const height = $(`${id}-height`);
+      for (const option of height.options) option.textContent = texts.heightName[option.value];
+      height.disabled = !chosen || chosen.datum === 'DHDN90';
+      $(`${id}-height-help`).textContent = height.disabled ? texts.heightHelp.dhdn
+                                                           : texts.heightHelp[height.value];
     }
     const source = systems[$('from').selectedIndex];
     $('columns-label').textContent = texts.columns(source ? source.kind : 'gk');
@@ -168,6 +195,7 @@
     document.title = `Tolvex – ${texts.title}`;
     showSystems();
     showGrid();
+    showGeoid();
     showInput();
     schedulePreview();
   }
@@ -175,6 +203,11 @@
   function showGrid() {
     $('grid-info').textContent = grid ? texts.gridLoaded(grid.name) : texts.gridEmbedded;
     $('grid-reset').hidden = !grid;
+  }
+
+  function showGeoid() {
+    $('geoid-info').textContent = geoid ? texts.geoidLoaded(geoid.name) : texts.geoidNone;
+    $('geoid-reset').hidden = !geoid;
   }
 
   // --- input --------------------------------------------------------------
@@ -270,10 +303,10 @@
     clearTimeout(previewTimer);
     previewTimer = setTimeout(preview, 150);
   }
-  for (const id of ['from', 'to', 'delimiter', 'columns', 'precision', 'header', 'decimal-comma',
+  for (const id of ['from', 'to', 'from-height', 'to-height', 'delimiter', 'columns', 'precision', 'header', 'decimal-comma',
                     'packed', 'dms'])
     $(id).addEventListener(id === 'columns' || id === 'precision' ? 'input' : 'change', () => {
-      if (id === 'from' || id === 'to') showSystems();
+      if (/^(from|to)/.test(id)) showSystems();
       showInput();
       schedulePreview();
     });
@@ -297,11 +330,17 @@
       end = newline < 0 ? head.length : newline + 1;
     }
     const lines = head.subarray(0, end);
+    if (convertsHeights(formOptions()) && !geoid) {
+      body.replaceChildren();
+      status.textContent = texts.geoidMissing;
+      status.classList.add('error');
+      return;
+    }
     let answer;
     try {
       answer = await previewWorker.request('convert', {
         blob: new Blob([lines]), name: input.name, args: toolArguments(formOptions()),
-        grid: grid && grid.path,
+        grid: grid && grid.path, geoid: geoid && geoid.path,
       });
     } catch (error) {
       if (error.fatal) {
@@ -358,7 +397,8 @@
       throw new Error(`"${name}" is no file name`);
     const args = toolArguments(options);
     const answer = await worker.request('convert', {
-      blob, name, args, grid: grid && grid.path, map: options.map ? { limit: maxMapPoints } : null,
+      blob, name, args, grid: grid && grid.path, geoid: geoid && geoid.path,
+      map: options.map ? { limit: maxMapPoints } : null,
     }, onProgress);
     const messages = readMessages(answer.messages, name);
     const summaryTexts = pageTexts[options.lang] || pageTexts.en;
@@ -397,6 +437,11 @@
     downloads = [];
     $('download-output').hidden = $('download-summary').hidden = true;
     const options = formOptions();
+    if (convertsHeights(options) && !geoid) {
+      summary.textContent = texts.geoidMissing;
+      summary.classList.add('error');
+      return;
+    }
     const progress = $('progress'), progressText = $('progress-text');
     running = true;
     $('convert').disabled = true;
@@ -518,6 +563,39 @@
     grid = null;
     map.setCoverage(embeddedExtents);
     showGrid();
+    showInput();
+    schedulePreview();
+  });
+
+  // --- quasigeoid ---------------------------------------------------------
+  let geoidCount = 0;
+  $('geoid-input').addEventListener('change', async () => {
+    const file = $('geoid-input').files[0];
+    if (!file) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const kept = geoid ? geoid.name : '';
+    $('geoid-input').value = '';
+    // As with the grids: the page's engine carries no GeoTIFF reader.
+    if (isTiff(bytes)) {
+      $('geoid-info').textContent = texts.geoidGeoTiff(file.name, kept);
+      return;
+    }
+    const path = `/grid/quasigeoid-${++geoidCount}`;
+    const answers = await Promise.all([previewWorker, runWorker].map(
+      (worker) => worker.request('loadGeoid', { bytes, path })));
+    if (answers[0].error) {
+      const { code, problem } = answers[0].error;
+      $('geoid-info').textContent = texts.geoidRefused(file.name, texts.geoidProblem(code, problem), kept);
+      return;
+    }
+    geoid = { name: file.name, path, bytes };
+    showGeoid();
+    showInput();
+    schedulePreview();
+  });
+  $('geoid-reset').addEventListener('click', () => {
+    geoid = null;
+    showGeoid();
     showInput();
     schedulePreview();
   });

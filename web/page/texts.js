@@ -76,6 +76,37 @@ const pageTexts = {
       `${name} cannot be used: the page takes NTv2 grid files (.gsb) only, since GeoTIFF grids ` +
       `(.tif) need a reader that the page does not carry. Load the grid's .gsb file, or convert ` +
       `with the command-line tool, which reads both. ${kept} stays in use.`,
+    fromHeight: 'Heights (from)', toHeight: 'Heights (to)',
+    heightName: { '': 'none', '+h': 'ellipsoidal heights on ETRS89 (+h)',
+                  '+dhhn2016': 'normal heights DHHN2016 (+dhhn2016)' },
+    heightHelp: {
+      '': 'No height is converted; a column of heights stays as it is.',
+      '+h': 'Ellipsoidal heights h above the GRS80 ellipsoid of ETRS89, as GNSS receivers give ' +
+            'them, in metres; the column after the coordinates, or the third of the columns above.',
+      '+dhhn2016': 'Normal heights H of DHHN2016, the official heights above sea level in ' +
+                   'Germany: H = h − ζ through the quasigeoid GCG2016, in metres.',
+      dhdn: 'DHDN90 systems carry no heights here: heights belong to ETRS89 systems.',
+    },
+    geoid: 'Quasigeoid', geoidChoose: 'Load the quasigeoid (GCG2016.txt, .gtx) …',
+    geoidReset: 'Put the quasigeoid away',
+    geoidHelp: 'The quasigeoid GCG2016 turns ellipsoidal heights into normal heights DHHN2016. ' +
+               'It comes from the Federal Agency for Cartography and Geodesy (BKG) under the ' +
+               'licence CC BY 4.0, as the text file GCG2016.txt; the page loads it or a GTX copy ' +
+               '(.gtx), not the GeoTIFF one (de_bkg_gcg2016.tif).',
+    geoidNone: 'None loaded: heights between +h and +dhhn2016 need it.',
+    geoidLoaded: (name) => `${name} (loaded from your disk)`,
+    geoidMissing: 'Heights between +h and +dhhn2016 need the quasigeoid GCG2016 of the Federal ' +
+                  'Agency for Cartography and Geodesy (BKG), licence CC BY 4.0: download ' +
+                  'GCG2016.txt from the BKG, or take a GTX copy (GCG2016.gtx), and load it above.',
+    geoidRefused: (name, why, kept) => `${name} cannot be used: ${why}.` + (kept ? ` ${kept} stays in use.` : ''),
+    geoidProblem: (code, problem) => ({
+      18: 'too little memory', 19: 'the file cannot be opened',
+    }[code] || `it is no quasigeoid that the page reads (${problem})`),
+    geoidGeoTiff: (name, kept) =>
+      `${name} cannot be used: the page takes quasigeoids as BKG's text (GCG2016.txt) or GTX ` +
+      `(.gtx) only, since GeoTIFF files (.tif) need a reader that the page does not carry. ` +
+      `Load GCG2016.txt, or convert with the command-line tool, which reads all three.` +
+      (kept ? ` ${kept} stays in use.` : ''),
     commandLine: 'The same with the command-line tool:',
     commandLineHelp: 'For specialists: typed in a terminal (a command prompt), this line has the ' +
                      'program tolvex do the same conversion, for instance for many files at once. ' +
@@ -216,6 +247,38 @@ const pageTexts = {
       `GeoTIFF-Gitter (.tif) brauchen ein Lesemodul, das die Seite nicht mitbringt. Laden Sie die ` +
       `.gsb-Datei des Gitters, oder rechnen Sie mit dem Kommandozeilenprogramm um, das beide ` +
       `liest. Es bleibt bei ${kept}.`,
+    fromHeight: 'Höhen (von)', toHeight: 'Höhen (nach)',
+    heightName: { '': 'keine', '+h': 'ellipsoidische Höhen im ETRS89 (+h)',
+                  '+dhhn2016': 'Normalhöhen DHHN2016 (+dhhn2016)' },
+    heightHelp: {
+      '': 'Keine Höhe wird umgerechnet; eine Spalte mit Höhen bleibt, wie sie ist.',
+      '+h': 'Ellipsoidische Höhen h über dem Ellipsoid GRS80 des ETRS89, wie GNSS-Empfänger sie ' +
+            'liefern, in Metern; die Spalte nach den Koordinaten oder die dritte der Spalten oben.',
+      '+dhhn2016': 'Normalhöhen H im DHHN2016, die amtlichen Höhen über Normalhöhennull in ' +
+                   'Deutschland: H = h − ζ über das Quasigeoid GCG2016, in Metern.',
+      dhdn: 'Systeme im DHDN90 tragen hier keine Höhen: Höhen gehören zu Systemen im ETRS89.',
+    },
+    geoid: 'Quasigeoid', geoidChoose: 'Quasigeoid laden (GCG2016.txt, .gtx) …',
+    geoidReset: 'Quasigeoid ablegen',
+    geoidHelp: 'Das Quasigeoid GCG2016 macht aus ellipsoidischen Höhen Normalhöhen im DHHN2016. ' +
+               'Es stammt vom Bundesamt für Kartographie und Geodäsie (BKG) unter der Lizenz ' +
+               'CC BY 4.0, als Textdatei GCG2016.txt; die Seite lädt sie oder eine GTX-Kopie ' +
+               '(.gtx), nicht die GeoTIFF-Datei (de_bkg_gcg2016.tif).',
+    geoidNone: 'Keines geladen: Höhen zwischen +h und +dhhn2016 brauchen es.',
+    geoidLoaded: (name) => `${name} (von Ihrem Rechner geladen)`,
+    geoidMissing: 'Höhen zwischen +h und +dhhn2016 brauchen das Quasigeoid GCG2016 des Bundesamts ' +
+                  'für Kartographie und Geodäsie (BKG), Lizenz CC BY 4.0: Laden Sie GCG2016.txt ' +
+                  'beim BKG herunter, oder nehmen Sie eine GTX-Kopie (GCG2016.gtx), und laden Sie ' +
+                  'sie oben in die Seite.',
+    geoidRefused: (name, why, kept) => `${name} ist nicht verwendbar: ${why}.` + (kept ? ` Es bleibt bei ${kept}.` : ''),
+    geoidProblem: (code, problem) => ({
+      18: 'zu wenig Arbeitsspeicher', 19: 'die Datei lässt sich nicht öffnen',
+    }[code] || 'sie ist kein Quasigeoid, das die Seite liest (GTX oder Text des BKG)'),
+    geoidGeoTiff: (name, kept) =>
+      `${name} ist nicht verwendbar: Die Seite nimmt Quasigeoide nur als Text des BKG ` +
+      `(GCG2016.txt) oder GTX (.gtx), denn GeoTIFF-Dateien (.tif) brauchen ein Lesemodul, das ` +
+      `die Seite nicht mitbringt. Laden Sie GCG2016.txt, oder rechnen Sie mit dem ` +
+      `Kommandozeilenprogramm um, das alle drei liest.` + (kept ? ` Es bleibt bei ${kept}.` : ''),
     commandLine: 'Dasselbe mit dem Kommandozeilenprogramm:',
     commandLineHelp: 'Für Fachleute: In einer Eingabeaufforderung eingegeben, lässt diese Zeile das ' +
                      'Programm tolvex dieselbe Umrechnung machen, etwa für viele Dateien auf ' +

@@ -130,10 +130,25 @@ function loadGrid({ bytes, path }) {
   return answer;
 }
 
-// One conversion as `tolvex ARGS --grid GRID -o OUTPUT -- NAME`, and when
-// asked the points' places for the map.
-function convert({ blob, name, args, grid, map }, report) {
-  const argv = [...args, '--grid', grid || embeddedGrid, '-o', '/out/result', '--', name];
+// A quasigeoid from the user's disk, at `path` (under /grid/), which later
+// conversions name with --geoid.
+function loadGeoid({ bytes, path }) {
+  engine.FS.writeFile(path, new Uint8Array(bytes));
+  const [at] = argumentBlock([path]);
+  try {
+    const answer = JSON.parse(engine.UTF8ToString(engine._tolvexGeoid(at)));
+    if (answer.error) engine.FS.unlink(path);
+    return answer;
+  } finally {
+    engine._free(at);
+  }
+}
+
+// One conversion as `tolvex ARGS --grid GRID [--geoid GEOID] -o OUTPUT --
+// NAME`, and when asked the points' places for the map.
+function convert({ blob, name, args, grid, geoid, map }, report) {
+  const argv = [...args, '--grid', grid || embeddedGrid, ...(geoid ? ['--geoid', geoid] : []),
+                '-o', '/out/result', '--', name];
   run = { read: blobReader(blob), output: blobWriter(), messages: [] };
   engine.FS.mkdev('/data/' + name, 0o444, inputDevice);
   let lastReport = 0;
@@ -198,7 +213,7 @@ function mapPoints(at, length, limit) {
   return result;
 }
 
-const handlers = { start, loadGrid, convert };
+const handlers = { start, loadGrid, loadGeoid, convert };
 
 // One request at a time, in order: the engine is started before anything
 // else runs on it.

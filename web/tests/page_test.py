@@ -49,6 +49,37 @@ FILE_CASES = {**CASES, 'punkte_ansi.csv': CASES['punkte.csv']}
 arguments = None
 
 
+def synthetic_zeta(lon, lat):
+    """A made-up height anomaly over Germany, curved in both directions so
+    that the bilinear rule between nodes is no plane."""
+    return 40.0 + 0.5 * (lon - 10.0) + 0.3 * (lat - 51.0) + 0.02 * (lon - 10.0) * (lat - 51.0) ** 2
+
+
+# The synthetic quasigeoid's nodes: 5.5 to 15.5 E, 47 to 55.5 N, at 0.25
+# degrees, GCG2016's extent on a coarser grid.
+GEOID_NODES = dict(west=5.5, south=47.0, lon_step=0.25, lat_step=0.25, columns=41, rows=35)
+
+
+def write_gtx(path):
+    """The synthetic quasigeoid as GTX: a big-endian header, then float32
+    rows from the south."""
+    g = GEOID_NODES
+    values = [synthetic_zeta(g['west'] + c * g['lon_step'], g['south'] + r * g['lat_step'])
+              for r in range(g['rows']) for c in range(g['columns'])]
+    path.write_bytes(struct.pack('>ddddii', g['south'], g['west'], g['lat_step'], g['lon_step'],
+                                 g['rows'], g['columns']) +
+                     struct.pack(f'>{len(values)}f', *values))
+
+
+def write_bkg_text(path):
+    """The synthetic quasigeoid as BKG's text, "lat lon zeta" rows from the north."""
+    g = GEOID_NODES
+    lines = [f'{g["south"] + r * g["lat_step"]:.9f} {g["west"] + c * g["lon_step"]:.4f} '
+             f'{synthetic_zeta(g["west"] + c * g["lon_step"], g["south"] + r * g["lat_step"]):.4f}'
+             for r in reversed(range(g['rows'])) for c in range(g['columns'])]
+    path.write_text('\n'.join(lines) + '\n')
+
+
 def native(args, name, cwd=FIXTURES):
     """The tool's output, messages and exit status for file `name` in `cwd`."""
     run = subprocess.run([arguments.tool, '-j', '1', *args, name], cwd=cwd, capture_output=True)
@@ -124,8 +155,12 @@ class PageTest(unittest.TestCase):
     def set_form(self, options, language='en'):
         """The page's controls set as a person would set them."""
         self.evaluate(f'document.getElementById("language-{language}").click()')
+        # A height part ("utm32+dhhn2016") is chosen in the heights' list.
+        plan = {key: options[key].split('+')[0] for key in ('from', 'to')}
+        height = {f'{key}-height': options[key][len(plan[key]):] for key in ('from', 'to')}
         values = {
-            'from': options['from'], 'to': options['to'],
+            'from': plan['from'], 'from-height': height['from-height'],
+            'to': plan['to'], 'to-height': height['to-height'],
             'delimiter': options.get('delimiter', ''), 'columns': options.get('columns', ''),
             'precision': '' if options.get('precision') is None else str(options['precision']),
             'header': bool(options.get('header')), 'decimal-comma': bool(options.get('decimalComma')),
@@ -186,11 +221,15 @@ class PageTest(unittest.TestCase):
     def test_01_page_offers_the_tools_systems_and_names_every_control(self):
         self.assertTrue(self.url.startswith('file://'))
         usage = subprocess.run([arguments.tool, '--help'], capture_output=True, text=True).stdout
-        table = [line.split()[0] for line in usage.split('Systems')[1].split('Options:')[0]
-                 .splitlines()[1:] if line.strip()]
+        systems, heights = usage.split('Systems')[1].split('Options:')[0].split('Height parts')
+        table = [line.split()[0] for line in systems.splitlines()[1:] if line.strip()]
+        parts = ['', *(line.split()[0] for line in heights.splitlines()[1:]
+                       if line.startswith('  +'))]
         for select in ('from', 'to'):
             self.assertEqual(self.evaluate(
                 f'[...document.getElementById("{select}").options].map(o => o.value)'), table)
+            self.assertEqual(self.evaluate(
+                f'[...document.getElementById("{select}-height").options].map(o => o.value)'), parts)
         unnamed = self.evaluate('''[...document.querySelectorAll("input, select, textarea, button")]
             .filter(c => !c.hidden && c.labels.length === 0 && !c.getAttribute("aria-label")
                          && !c.textContent.trim()).map(c => c.id)''')
@@ -512,13 +551,14 @@ class PageTest(unittest.TestCase):
     # would otherwise excuse an untranslated "natural strip".
     PROPER_NAMES = ('Natural Earth', 'world-atlas', 'Michael Bostock', 'Copyright', 'Debian',
                     'proj-data', 'npm', 'ISC', 'README', 'Deutsch', 'English', 'Baden-Württemberg',
-                    'Tolvex', 'tolvex')
+                    'Tolvex', 'tolvex', 'CC BY', 'de_bkg_gcg2016.tif')
     # Words both languages show: the systems' short names and codes, units
     # and file endings, the German column names that the English texts give
     # as examples, and German words that are English words too.
     SHARED_WORDS = {'gk', 'utm', 'dhdn', 'etrs', 'wgs', 'epsg', 'beta', 'ntv', 'bwta', 'gsb', 'txt',
                     'gis', 'gps', 'adv', 'bkg', 'gib', 'xxxxxx', 'punkt', 'rechtswert', 'hochwert',
-                    'in', 'so', 'form', 'format', 'tests', 'zone'}
+                    'in', 'so', 'form', 'format', 'tests', 'zone', 'quasigeoid', 'gcg', 'dhhn',
+                    'gtx', 'gnss', 'grs', 'ellipsoid', 'geotiff'}
 
     def open_in(self, language):
         """A fresh page in `language`, nothing chosen yet."""
@@ -556,6 +596,16 @@ class PageTest(unittest.TestCase):
                 texts.push(document.getElementById("from-help").textContent,
                            document.getElementById("columns-label").textContent);
             }
+            // The heights' explanations, on a system that takes them.
+            from.value = "etrs89";
+            from.dispatchEvent(new Event("change"));
+            const height = document.getElementById("from-height");
+            for (const option of height.options) {
+                height.value = option.value;
+                height.dispatchEvent(new Event("change"));
+                texts.push(document.getElementById("from-height-help").textContent);
+            }
+            height.value = "";
             from.value = "gk";
             from.dispatchEvent(new Event("change"));
             return texts;
@@ -566,6 +616,10 @@ class PageTest(unittest.TestCase):
         self.page.wait_until('document.querySelectorAll("#preview tbody tr").length === 2')
         self.evaluate('document.getElementById("convert").click()')
         self.page.wait_until('!document.getElementById("download-summary").hidden')
+        texts += self.shown_texts()
+        # Heights chosen without a quasigeoid: where GCG2016 comes from.
+        self.set_form({'from': 'etrs89+h', 'to': 'utm32+dhhn2016'}, language)
+        self.page.wait_until('document.getElementById("preview-status").textContent.includes("CC BY")')
         texts += self.shown_texts()
         text = ' '.join(texts)
         for name in self.PROPER_NAMES:
@@ -605,6 +659,16 @@ class PageTest(unittest.TestCase):
         ('columns', 'columns', {}, {'en': 'their numbers, counted from 1',
                                     'de': 'ihre Nummern, von 1 an gezählt'}),
         ('NTv2', 'grid-input', {}, {'en': 'NTv2 files (.gsb) only', 'de': 'nur NTv2-Dateien (.gsb)'}),
+        ('ellipsoidal heights', 'from-height', {'from': 'etrs89+h'},
+         {'en': 'Ellipsoidal heights h above the GRS80 ellipsoid',
+          'de': 'Ellipsoidische Höhen h über dem Ellipsoid GRS80'}),
+        ('normal heights', 'to-height', {'to': 'utm32+dhhn2016'},
+         {'en': 'Normal heights H of DHHN2016', 'de': 'Normalhöhen H im DHHN2016'}),
+        ('no heights on DHDN90', 'from-height', {'from': 'gk3'},
+         {'en': 'heights belong to ETRS89 systems', 'de': 'Höhen gehören zu Systemen im ETRS89'}),
+        ('quasigeoid', 'geoid-input', {},
+         {'en': 'Federal Agency for Cartography and Geodesy (BKG) under the licence CC BY 4.0',
+          'de': 'Bundesamt für Kartographie und Geodäsie (BKG) unter der Lizenz CC BY 4.0'}),
         ('command line', 'command-line', {},
          {'en': 'typed in a terminal (a command prompt)', 'de': 'In einer Eingabeaufforderung'}),
     ]
@@ -703,6 +767,119 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(result['output'].encode(),
                                      native([*tool_arguments(options), *grid_args], name)[0])
         self.evaluate('document.getElementById("grid-reset").click()')
+
+    # --- heights ------------------------------------------------------------
+
+    def load_geoid(self, path):
+        """Chooses `path` in the quasigeoid's file input; its answer."""
+        self.page.set_files('#geoid-input', [path])
+        self.page.wait_until(f'document.getElementById("geoid-info").textContent'
+                             f'.startsWith({json.dumps(path.name)})')
+        return self.evaluate('document.getElementById("geoid-info").textContent')
+
+    def test_15_heights_through_a_quasigeoid_from_disk_give_the_tools_bytes(self):
+        gtx, bkg = self.work / 'q.gtx', self.work / 'GCG2016.txt'
+        write_gtx(gtx)
+        write_bkg_text(bkg)
+        # P2 lies east of the model: it fails whole, height included.
+        name = 'gnss.csv'
+        (self.work / name).write_text('Punkt;lon;lat;h\nP1;9.5;51.25;200.5\nP2;20.0;51.0;100.0\n'
+                                      'P3;13.25;52.5;34.5\n')
+        outside = {'en': 'point outside the quasigeoid', 'de': 'Punkt ausserhalb des Quasigeoids'}
+        cases = [(gtx, {'from': 'etrs89+h', 'to': 'utm32+dhhn2016'}),
+                 (bkg, {'from': 'etrs89+h', 'to': 'utm+dhhn2016', 'lang': 'de', 'precision': 3}),
+                 (bkg, {'from': 'wgs84+h', 'to': 'etrs89+dhhn2016', 'columns': '2,3,4'})]
+        self.open_in('en')
+        for model, options in cases:
+            language = options.get('lang', 'en')
+            with self.subTest(model=model.name, **options):
+                self.set_form(options, language)
+                self.assertTrue(self.load_geoid(model).startswith(f'{model.name} ('))
+                self.page.set_files('#file-input', [self.work / name])
+                # The previous case's rows stay until this preview is drawn.
+                self.page.wait_until('(document.querySelectorAll("#preview tbody tr")[2]'
+                                     f'?.cells[3].textContent ?? "").startsWith({json.dumps(outside[language])})')
+                command = self.evaluate('document.getElementById("command-line").textContent')
+                self.assertIn(f'--geoid {model.name} -o gnss_{options["to"].replace("+", "_")}.csv',
+                              command)
+                rows = self.preview_rows()
+                self.assertEqual([row['kind'] for row in rows],
+                                 ['copied', 'converted', 'failed', 'converted'])
+                self.assertTrue(rows[2]['cells'][3].startswith(outside[language]), rows[2])
+                status = self.evaluate('document.getElementById("preview-status").textContent')
+                self.assertIn('columns 2,3,4' if language == 'en' else 'Spalten 2,3,4', status)
+                self.evaluate('document.getElementById("convert").click()')
+                self.page.wait_until('!document.getElementById("download-output").hidden')
+                saved_name, saved = self.download('download-output')
+                args = [*tool_arguments(options), '--geoid', str(model)]
+                output, messages, status = native(args, name, cwd=self.work)
+                self.assertEqual(status, 1)
+                self.assertEqual(saved_name, f'gnss_{options["to"].replace("+", "_")}.csv')
+                self.assertEqual(saved, output)
+                self.assertIn(b';*;*;*', output)
+                # The API gives the same bytes and messages.
+                text = (self.work / name).read_text()
+                result = self.evaluate(f'tolvex.convert({json.dumps(text)}, '
+                                       f'{json.dumps({**options, "name": name})})')
+                self.assertEqual(result['output'].encode(), output)
+                self.assertEqual(result['messages'], messages)
+                self.assertEqual(result['status'], status)
+        self.evaluate('document.getElementById("geoid-reset").click()')
+        self.assertNotIn('--geoid', self.evaluate('document.getElementById("command-line").textContent'))
+
+    def test_16_a_quasigeoid_refused_or_missing_says_why_in_the_pages_language(self):
+        self.open_in('en')
+        options = {'from': 'etrs89+h', 'to': 'utm32+dhhn2016'}
+        lines = 'P1 9.5 51.25 200.5\n'
+        # Missing: where GCG2016 comes from, in the preview and the summary.
+        missing = {'en': ['Federal Agency for Cartography and Geodesy (BKG)', 'CC BY 4.0',
+                          'GCG2016.txt', 'GCG2016.gtx'],
+                   'de': ['Bundesamts für Kartographie und Geodäsie (BKG)', 'Lizenz CC BY 4.0',
+                          'GCG2016.txt', 'GCG2016.gtx']}
+        for language in ('en', 'de'):
+            with self.subTest(missing=language):
+                self.set_form(options, language)
+                self.evaluate(f'''(() => {{ const paste = document.getElementById("paste");
+                    paste.value = {json.dumps(lines)};
+                    paste.dispatchEvent(new Event("input", {{bubbles: true}})); }})()''')
+                self.page.wait_until('document.getElementById("preview-status").textContent'
+                                     f'.includes({json.dumps(missing[language][0])})')
+                self.evaluate('document.getElementById("convert").click()')
+                for element in ('preview-status', 'summary'):
+                    shown = self.evaluate(f'document.getElementById("{element}").textContent')
+                    for words in missing[language]:
+                        self.assertIn(words, shown)
+                    self.assertTrue(self.evaluate(
+                        f'document.getElementById("{element}").classList.contains("error")'))
+        result = self.evaluate(f'tolvex.convert({json.dumps(lines)}, {json.dumps(options)})')
+        self.assertEqual((result['status'], result['output']), (1, ''))
+        self.assertTrue(result['messages'].startswith('tolvex: no quasigeoid loaded.'))
+        for words in ('BKG', 'CC BY 4.0', 'GCG2016.txt'):
+            self.assertIn(words, result['messages'])
+        # Refused: a GeoTIFF by its first bytes, a file that is no model.
+        tif = self.work / 'de_bkg_gcg2016.tif'
+        tif.write_bytes(b'II*\0\x08\0\0\0' + b'\0' * 6)
+        gtx = self.work / 'q.gtx'
+        write_gtx(gtx)
+        geotiff = {'en': "the page takes quasigeoids as BKG's text (GCG2016.txt) or GTX (.gtx) only",
+                   'de': 'Die Seite nimmt Quasigeoide nur als Text des BKG (GCG2016.txt) oder GTX'}
+        no_model = {'en': 'cannot be used: it is no quasigeoid that the page reads (',
+                    'de': 'ist nicht verwendbar: sie ist kein Quasigeoid, das die Seite liest'}
+        kept = {'en': '{} stays in use.', 'de': 'Es bleibt bei {}.'}
+        for in_use in (None, gtx.name):
+            if in_use:
+                self.load_geoid(gtx)
+            for path, why in ((tif, geotiff), (FIXTURES / 'punkte.csv', no_model)):
+                for language in ('en', 'de'):
+                    with self.subTest(model=path.name, language=language, in_use=in_use):
+                        self.set_form(options, language)
+                        refusal = self.load_geoid(path)
+                        self.assertIn(why[language], refusal)
+                        self.assertEqual(refusal.endswith(kept[language].format(in_use)),
+                                         bool(in_use), refusal)
+                        command = self.evaluate('document.getElementById("command-line").textContent')
+                        self.assertEqual('--geoid q.gtx' in command, bool(in_use), command)
+        self.evaluate('document.getElementById("geoid-reset").click()')
 
 
 def main():
