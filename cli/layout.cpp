@@ -189,6 +189,11 @@ bool LayoutDetector::tryNumbers(std::string_view line) {
                 const Choice choice{reading, x.column, y.column, byLetters, x.value};
                 if (!fallback) fallback = choice;
                 if (order == LetterOrder::bothLatitudes || order == LetterOrder::bothLongitudes) continue;
+                // Coordinates stand side by side: two numbers with a field
+                // between them are no pair.  Under ',' a line of ';' and
+                // decimal commas (9,5;51,25) splits into 9, "5;51" and 25,
+                // which would otherwise be taken for a point.
+                if (b.column != a.column + 1) continue;
                 // The first two numbers that the source system takes as a point:
                 // a leading numeric point number is not an easting.
                 if (converts(x.value, y.value)) return take(choice, true, false);

@@ -552,6 +552,16 @@ const Transcript transcripts[] = {
      "P1 544784,9752 5710499,6458\n",
      "in.txt: read as: separator blanks, decimal comma, columns 2,3\n",
      0},
+    // Under ',' this line is 9, "5;51" and 25, two numbers that make a
+    // point 26 degrees further south; coordinates stand side by side.
+    {"SemicolonsAndDecimalCommasAreNotReadAsCommaSeparated",
+     "lon;lat;h\n9,5;51,25;200,5\n",
+     nullptr,
+     {"-f", "etrs89", "-t", "utm32", "in.txt"},
+     "lon;lat;h\n534895,8247;5677745,1783;200,5\n",
+     "in.txt: read as: separator ';', decimal comma, header in line 1, columns 1,2 (by the "
+     "header's names)\n",
+     0},
     {"DecimalCommaFoundInTheColumnsAskedFor",
      "P;3544876,512;5712345,120\n",
      nullptr,
