@@ -89,6 +89,9 @@ endif()
 if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tolvex)
+  # The README links into these pages: they travel with it.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tolvex)
 endif()
 # Its GIS path, which it loads from here when it meets a GIS file.
 if(TARGET tolvex_gis_module)

@@ -3,7 +3,8 @@
 // time.  The exact projection's chains of dependent operations (sine and
 // cosine, arctangent, Newton step) are long enough that two more
 // independent registers fill the CPU's gaps: 1.11 times as fast as with
-// two (on the CPU of the README's figures; SSE2 gains nothing from it).
+// two (on the CPU of docs/performance.md's figures; SSE2 gains nothing
+// from it).
 // Compiled with -mavx2 (nothing else of the library is); reached only
 // where the CPU has AVX2.
 #include "simd/block_kernel.h"

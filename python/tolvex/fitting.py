@@ -80,8 +80,8 @@ def fit(source, target, model="similarity", weights=None, *, robust=False, exclu
     ``weights``: None (all 1), one positive weight per point (shape (n,))
     or per coordinate (shape (n, 2)).
 
-    ``robust``: search for gross errors first (the Danish method, see the
-    README) and fit without the points it rejects (:attr:`Fit.rejected`).
+    ``robust``: search for gross errors first (the Danish method, see
+    docs/fitting.md) and fit without the points it rejects (:attr:`Fit.rejected`).
 
     ``exclude``: points left out of the fit, their residuals still
     computed: point indices, or a boolean mask of shape (n,), or of shape
@@ -233,7 +233,7 @@ class Fit:
         return self._fit.proj_string()
 
     def to_json(self):
-        """The fit file's text (JSON, version 1; see the README)."""
+        """The fit file's text (JSON, version 1; see docs/fitting.md)."""
         return self._fit.file_text().decode("utf-8")
 
     @classmethod

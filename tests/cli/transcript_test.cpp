@@ -504,7 +504,7 @@ const Transcript transcripts[] = {
      "vertauschten Spalten (--columns 2,1) ginge es\n1 von 1 Punkten nicht transformiert\n",
      1},
     // Files as people write them: what the options do not say is found,
-    // and said once.  The German export of the README, without options.
+    // and said once.  The German export of docs/tool.md, without options.
     {"GermanExportNeedsNoOptions",
      "\xef\xbb\xbf" "Punktnr;Rechtswert;Hochwert;H\xc3\xb6he;Bemerkung\r\n"
      "1001;3544876,512;5712345,120;101,25;Grenzstein\r\n1002;3545012,874;5712401,903;102,10;Mast\r\n"

@@ -385,7 +385,7 @@
   }
 
   // Converts `data` (text, Blob, ArrayBuffer or typed array) with
-  // `options` (see the README) on `worker`.
+  // `options` (see docs/browser.md) on `worker`.
   async function convertWith(worker, data, options, onProgress) {
     await ready;
     const blob = asBlob(data);

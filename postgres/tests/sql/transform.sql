@@ -3,7 +3,7 @@
 -- every geometry type with its Z and M, empty geometries, NULL, and tables
 -- converted in one statement.
 
--- The README's point, Gauss-Krueger strip 3 to UTM zone 32.
+-- The point of docs/postgres.md, Gauss-Krueger strip 3 to UTM zone 32.
 SELECT ST_AsEWKT(tolvex_transform('SRID=31467;POINT(3500000 5500000)', 'utm32'), 4);
 
 -- Every spelling of a target names its system, whose first EPSG code
@@ -151,7 +151,7 @@ SELECT count(*) AS rows,
                            OR float8send(v.y) IS DISTINCT FROM float8send(a.y)) AS differing
 FROM varying AS v JOIN alone AS a USING (i);
 
--- The README's worked example: a parcel table from strip 3 to UTM 32.
+-- The worked example of docs/postgres.md: a parcel table from strip 3 to UTM 32.
 CREATE TABLE flurstuecke (id int PRIMARY KEY, kennzeichen text, geom geometry(Polygon, 31467));
 INSERT INTO flurstuecke VALUES
   (1, '0815/1', 'SRID=31467;POLYGON((3500000 5500000, 3500030 5500000, 3500030 5500040,
