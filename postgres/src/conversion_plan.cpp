@@ -251,6 +251,7 @@ TolvexOutcome tolvex_plan_transform(TolvexPlan *plan, const unsigned char *ewkb,
                  "Leave out source => to convert it from its SRID's system, or convert its "
                  "coordinates as the source's with ST_SetSRID(geom, 0).");
             return TOLVEX_OTHER_SYSTEM;
+        case GeometryStatus::noHeights: break;  // its systems have no height parts
         }
         fill(*report, TOLVEX_INTERNAL, "unknown geometry status");
     } catch (...) {
