@@ -165,6 +165,7 @@ TEST_F(GisHeights, TheOutputDeclaresItsHeightsWhereTheFormatHoldsThem) {
         {"out.gpkg", {25832, 7837}},
         {"out.shp", {25832, 7837}},
         {"out.fgb", {25832, 7837}},
+        {"out.geojson", {25832, 7837}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.output);
