@@ -66,6 +66,28 @@ bool holdsPoints(uint8_t type) {
            type == uint8_t(wkb::Type::circularString);
 }
 
+// Calls visit(extra) with the index in `parsed.extras` of the z of every
+// point with coordinates of `span`, in the order of x and y.  The extras
+// hold, node by node, each point's z and m as its node has them, and an
+// empty point's x and y before its own: z is the first extra of every
+// point with coordinates of a node with Z.
+template <class Visit>
+void forEachHeight(const ParsedGeometries &parsed, const GeometrySpan &span, Visit visit) {
+    std::size_t extra = span.firstExtra;
+    for (std::size_t n = span.firstNode; n < span.firstNode + span.nodeCount; ++n) {
+        const GeometryNode &node = parsed.nodes[n];
+        const unsigned perPoint = node.extraOrdinates();
+        if (node.type == uint8_t(wkb::Type::point) && node.emptyPoint) {
+            extra += 2 + perPoint;
+            continue;
+        }
+        const std::size_t points = node.type == uint8_t(wkb::Type::point) ? 1
+                                   : holdsPoints(node.type)                ? node.count
+                                                                           : 0;
+        for (std::size_t k = 0; k < points; ++k, extra += perPoint) visit(extra);
+    }
+}
+
 }  // namespace
 
 std::string describeResult(const GeometryResult &result, MessageLanguage language) {
@@ -143,41 +165,17 @@ bool GeometryTransformer::everyPointHasZ(const GeometrySpan &span) const {
     return true;
 }
 
-// The extras hold, node by node, each point's z and m as its node has
-// them, and an empty point's x and y before its own: z is the first extra
-// of every point with coordinates of a node with Z.
 void GeometryTransformer::gatherHeights(const GeometrySpan &span) {
-    std::size_t extra = span.firstExtra;
-    for (std::size_t n = span.firstNode; n < span.firstNode + span.nodeCount; ++n) {
-        const GeometryNode &node = parsed_.nodes[n];
-        const unsigned perPoint = node.extraOrdinates();
-        if (node.type == uint8_t(wkb::Type::point) && node.emptyPoint) {
-            extra += 2 + perPoint;
-            continue;
-        }
-        const std::size_t points = node.type == uint8_t(wkb::Type::point) ? 1
-                                   : holdsPoints(node.type)                ? node.count
-                                                                           : 0;
-        for (std::size_t k = 0; k < points; ++k, extra += perPoint)
-            heights_.push_back(std::bit_cast<double>(parsed_.extras[extra]));
-    }
+    forEachHeight(parsed_, span, [&](std::size_t extra) {
+        heights_.push_back(std::bit_cast<double>(parsed_.extras[extra]));
+    });
 }
 
 void GeometryTransformer::scatterHeights(const GeometrySpan &span) {
-    std::size_t extra = span.firstExtra, point = span.firstPoint;
-    for (std::size_t n = span.firstNode; n < span.firstNode + span.nodeCount; ++n) {
-        const GeometryNode &node = parsed_.nodes[n];
-        const unsigned perPoint = node.extraOrdinates();
-        if (node.type == uint8_t(wkb::Type::point) && node.emptyPoint) {
-            extra += 2 + perPoint;
-            continue;
-        }
-        const std::size_t points = node.type == uint8_t(wkb::Type::point) ? 1
-                                   : holdsPoints(node.type)                ? node.count
-                                                                           : 0;
-        for (std::size_t k = 0; k < points; ++k, extra += perPoint, ++point)
-            parsed_.extras[extra] = std::bit_cast<uint64_t>(heights_[point]);
-    }
+    std::size_t point = span.firstPoint;
+    forEachHeight(parsed_, span, [&](std::size_t extra) {
+        parsed_.extras[extra] = std::bit_cast<uint64_t>(heights_[point++]);
+    });
 }
 
 std::size_t GeometryTransformer::transform(const WkbView *geometries, std::size_t count,
