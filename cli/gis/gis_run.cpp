@@ -281,9 +281,12 @@ bool planLayers(GDALDataset &in, const std::string &format, const Options &optio
             }
             // The heights as the layer's CRS declares them (a compound CRS
             // with DHHN2016, ETRS89's 3D CRS), else as --from names them.
+            // A target without a height part copies Z as it always has.
             CoordinateSystem source = choice.system->system;
             const OGRSpatialReference *crs = defn->GetGeomFieldDefn(i)->GetSpatialRef();
-            const HeightSystem declared = heightOfCrs(crs);
+            const HeightSystem declared = options.conversion.target.height == HeightSystem::none
+                                              ? HeightSystem::none
+                                              : heightOfCrs(crs);
             const HeightSystem named = options.conversion.source.height;
             if (declared != HeightSystem::none && options.sourceGiven &&
                 named != HeightSystem::none && named != declared) {

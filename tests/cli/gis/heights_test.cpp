@@ -221,6 +221,14 @@ TEST_F(GisHeights, FeaturesThatCannotTakeTheirHeightsFailAloneAndBadCommandLines
     EXPECT_EQ(out[0].features[0].vertices.size(), 1u);
     for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(out[0].features[i].vertices.empty()) << i;
 
+    // A target without a height part converts the plan and copies Z, as
+    // for a layer of any other CRS.
+    const ProgramRun planOnly = tolvex({"-t", "utm32", "in.gpkg", "-o", "plan-only.gpkg"});
+    EXPECT_EQ(planOnly.status, 0) << planOnly.err;
+    const auto copied = readDataset(scratch.file("plan-only.gpkg"));
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].features.at(0).vertices.at(0).z, 200.0);
+
     writeDataset(scratch.file("plan.gpkg"), "GPKG",
                  {{"flat", 4258, 0, {"id"}, {{{"1"}, "POINT Z (9.5 51.25 200)"}}}});
     struct Refusal {
