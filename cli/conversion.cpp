@@ -428,16 +428,10 @@ void ChunkConverter::convert(std::string_view input, const Layout &layout, uint6
             const uint16_t status = record.kind == LineKind::point ? status_[point] : 0;
             bool transformed = record.kind == LineKind::point && status == 0;
             if (record.kind == LineKind::point && status != 0) {
-                // Heights are converted on ETRS89 alone, where no grid
-                // shifts: a point outside is outside the quasigeoid.
                 std::string reason =
                     settings_.fit ? fitting::pointStatusText(status, language)
                     : heights && status == static_cast<uint16_t>(ErrorCode::outsideGrid)
-                        ? std::string(language == MessageLanguage::german
-                                          ? "Punkt ausserhalb des Quasigeoids (oder in einer "
-                                            "Zelle ohne Werte)"
-                                          : "point outside the quasigeoid (or in a cell of it "
-                                            "without values)")
+                        ? outsideQuasigeoidText(language)
                         : errorMessage(status, language);
                 if (layout.swappedConverts && lineNumber == layout.firstLine)
                     reason += swappedColumnsText(language, layout.yColumn + 1, layout.xColumn + 1);

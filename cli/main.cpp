@@ -297,7 +297,7 @@ int main(int argc, char **argv) {
             break;
         }
         if (gis::isGisRun(options.files, options.format))
-            return gis::convertGisFile(options, loadGrids);
+            return gis::convertGisFile(options, loadGrids, loadQuasigeoid);
         return convert(options);
     } catch (const std::exception &error) {
         complain(error.what());

@@ -58,6 +58,18 @@ std::string swappedColumnsText(MessageLanguage language, std::size_t xColumn,
                             : "; with the columns swapped (" + option + ") it converts";
 }
 
+std::string outsideQuasigeoidText(MessageLanguage language) {
+    return language == MessageLanguage::german
+               ? "Punkt ausserhalb des Quasigeoids (oder in einer Zelle ohne Werte)"
+               : "point outside the quasigeoid (or in a cell of it without values)";
+}
+
+std::string noHeightsText(MessageLanguage language) {
+    return language == MessageLanguage::german
+               ? "die Geometrie hat kein Z, und die Umrechnung ändert die Höhen"
+               : "the geometry has no Z, and the conversion changes heights";
+}
+
 std::string stripNumberMissingText(MessageLanguage language, bool utm) {
     if (german(language))
         return utm ? "; der Ostwert tr\xC3\xA4gt keine Zonennummer: die Zone nennen, utm32 oder utm33"

@@ -27,6 +27,13 @@ std::string swappedColumnsText(MessageLanguage language, std::size_t xColumn,
 // (zone) number that the source system's eastings carry: the systems of
 // eastings without it.
 std::string stripNumberMissingText(MessageLanguage language, bool utm);
+
+// A point whose height has no anomaly to go through: heights are converted
+// on ETRS89 alone, where no grid shifts, so that the engine's outsideGrid
+// (24) means outside the quasigeoid, or in a cell of it without values.
+std::string outsideQuasigeoidText(MessageLanguage language);
+// A GIS geometry without Z where the conversion changes heights.
+std::string noHeightsText(MessageLanguage language);
 // A line whose hemisphere letters put both values on one axis (N 51 N 9).
 std::string sameAxisLettersText(MessageLanguage language, bool latitudes);
 // How a file's lines are read, said once: "read as: separator ';', decimal

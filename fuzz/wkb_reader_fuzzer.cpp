@@ -4,7 +4,9 @@
 // refuse them or read them without a read beyond their end; what it reads
 // must be written back, as read, to the very same bytes, and in every other
 // form to bytes that read back to the same nodes and coordinates; the core
-// must report the reader's fault as its own or give WKB that reads back.
+// must report the reader's fault as its own or give WKB that reads back,
+// also where it converts Z: its output then reads back with the input's
+// nodes and ordinates, and a geometry with points but without Z fails.
 //
 // Input: the bytes of one geometry, nothing else.  The seed corpus
 // (make_wkb_seeds) holds one geometry of every type, dimension, code form
@@ -12,10 +14,15 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/system_names.h"
+#include "vgrid/vertical_formats.h"
+#include "vgrid/vertical_grid.h"
 #include "geometry/geometry_transformer.h"
+#include "geometry/wkb_format.h"
 #include "geometry/wkb_reader.h"
 #include "geometry/wkb_writer.h"
 
@@ -54,6 +61,63 @@ GeometryTransformer &core() {
     return transformer;
 }
 
+// ETRS89 ellipsoidal heights to DHHN2016 through a quasigeoid of 3 by 3
+// nodes over the whole earth, 40 m everywhere: the plan coordinates stay.
+GeometryTransformer &heightsCore() {
+    static const std::unique_ptr<GeometryTransformer> transformer = [] {
+        std::vector<unsigned char> gtx;
+        auto put = [&](uint64_t bits, int bytes) {
+            for (int i = bytes - 1; i >= 0; --i)
+                gtx.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+        };
+        for (const double value : {-90.0, -180.0, 90.0, 180.0})
+            put(std::bit_cast<uint64_t>(value), 8);
+        put(3, 4);
+        put(3, 4);
+        for (int i = 0; i < 9; ++i) put(std::bit_cast<uint32_t>(40.0f), 4);
+        std::shared_ptr<const VerticalGrid> grid;
+        std::string problem;
+        check(readGtxBytes(gtx.data(), gtx.size(), grid, problem) == ErrorCode::none);
+        auto core = std::make_unique<GeometryTransformer>(
+            nullptr, lookUpSystem("etrs89+h").system, lookUpSystem("etrs89+dhhn2016").system);
+        core->setQuasigeoid(grid);
+        return core;
+    }();
+    return *transformer;
+}
+
+bool anyPointWithoutZ(const ParsedGeometries &parsed) {
+    for (const GeometryNode &node : parsed.nodes) {
+        const bool withPoints = node.type == uint8_t(wkb::Type::point) ? !node.emptyPoint
+                                : node.type == GeometryNode::ring ||
+                                        node.type == uint8_t(wkb::Type::lineString) ||
+                                        node.type == uint8_t(wkb::Type::circularString)
+                                    ? node.count != 0
+                                    : false;
+        if (withPoints && !node.hasZ) return true;
+    }
+    return false;
+}
+
+void checkHeights(const WkbView &view, const ParsedGeometries &parsed) {
+    GeometryBatch batch;
+    heightsCore().transform(&view, 1, batch);
+    const GeometryResult &result = batch.results[0];
+    check(result.status != GeometryStatus::malformed);
+    if (anyPointWithoutZ(parsed)) {
+        check(result.status == GeometryStatus::noHeights && batch.wkb(0).empty());
+        return;
+    }
+    check(result.status != GeometryStatus::noHeights);
+    if (result.status != GeometryStatus::transformed) return;
+    ParsedGeometries converted;
+    GeometrySpan convertedSpan;
+    check(readWkb(batch.wkb(0).data(), batch.wkb(0).size(), converted, convertedSpan).ok());
+    check(converted.nodes.size() == parsed.nodes.size() &&
+          converted.extras.size() == parsed.extras.size() &&
+          converted.x.size() == parsed.x.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
@@ -73,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         return 0;
     }
     check(result.status != GeometryStatus::malformed);
+    checkHeights(view, parsed);
     if (!batch.wkb(0).empty()) {
         ParsedGeometries converted;
         GeometrySpan convertedSpan;

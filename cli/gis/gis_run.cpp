@@ -261,9 +261,11 @@ GDALDatasetUniquePtr openInput(const std::string &input, const std::string &form
 
 // Every layer's source systems, one per geometry field, before anything is
 // written; false after a message.  `shifted` receives a source system whose
-// datum is not the target's, when there is one.
+// datum is not the target's, when there is one; `heightsConverted` whether
+// any field's heights go through the quasigeoid.
 bool planLayers(GDALDataset &in, const std::string &format, const Options &options,
-                std::vector<PlannedLayer> &planned, std::optional<CoordinateSystem> &shifted) {
+                std::vector<PlannedLayer> &planned, std::optional<CoordinateSystem> &shifted,
+                bool &heightsConverted) {
     const NamedSystem *given =
         options.sourceGiven ? namedSystemOf(options.conversion.source) : nullptr;
     for (OGRLayer *layer : in.GetLayers()) {
@@ -277,7 +279,40 @@ bool planLayers(GDALDataset &in, const std::string &format, const Options &optio
                 complain(choice.reason);
                 return false;
             }
-            plan.sources.push_back(choice.system->system);
+            // The heights as the layer's CRS declares them (a compound CRS
+            // with DHHN2016, ETRS89's 3D CRS), else as --from names them.
+            // A target without a height part copies Z as it always has.
+            CoordinateSystem source = choice.system->system;
+            const OGRSpatialReference *crs = defn->GetGeomFieldDefn(i)->GetSpatialRef();
+            const HeightSystem declared = options.conversion.target.height == HeightSystem::none
+                                              ? HeightSystem::none
+                                              : heightOfCrs(crs);
+            const HeightSystem named = options.conversion.source.height;
+            if (declared != HeightSystem::none && options.sourceGiven &&
+                named != HeightSystem::none && named != declared) {
+                complain(std::string("--from ") + heightSuffix(named) +
+                         " contradicts the heights of the CRS of layer \"" + layer->GetName() +
+                         "\", " + crsDescription(*crs));
+                return false;
+            }
+            source.height = declared != HeightSystem::none ? declared : named;
+            const HeightStep step = heightStep(source, options.conversion.target);
+            if (step == HeightStep::refused) {
+                complain(std::string("layer \"") + layer->GetName() + "\": heights from " +
+                         choice.system->name + heightSuffix(source.height) + " to " +
+                         (namedSystemOf(options.conversion.target)
+                              ? namedSystemOf(options.conversion.target)->name
+                              : "the target") +
+                         heightSuffix(options.conversion.target.height) +
+                         " cannot be converted: both need a height part (+h, +dhhn2016; a "
+                         "compound CRS with EPSG:7837 or EPSG:4937 gives the layer's), and a "
+                         "DHDN90 system takes none; without height parts on either side Z is "
+                         "copied unchanged");
+                return false;
+            }
+            heightsConverted = heightsConverted || step == HeightStep::subtractAnomaly ||
+                               step == HeightStep::addAnomaly;
+            plan.sources.push_back(source);
             if (!sameDatum(choice.system->system, options.conversion.target))
                 shifted = choice.system->system;
         }
@@ -288,7 +323,7 @@ bool planLayers(GDALDataset &in, const std::string &format, const Options &optio
 
 }  // namespace
 
-int convertGisFile(const Options &options, GridLoader loadGrid) {
+int convertGisFile(const Options &options, GridLoader loadGrid, QuasigeoidLoader loadQuasigeoid) {
     if (options.files.size() != 1 || options.files[0] == "-") {
         complain("a GIS file is converted on its own: give one input file (not standard "
                  "input) and its output with -o");
@@ -300,20 +335,20 @@ int convertGisFile(const Options &options, GridLoader loadGrid) {
                  "--format) names");
         return usageError;
     }
-    // The GIS path copies Z as it is: a height part would ask for a
-    // conversion it does not make.
-    if (options.conversion.source.height != HeightSystem::none ||
-        options.conversion.target.height != HeightSystem::none) {
-        complain("GIS files take systems without height parts: their Z is copied unchanged "
-                 "(heights through the quasigeoid are converted in text files and by the "
-                 "Python package)");
-        return usageError;
-    }
     TargetSettings target;
     target.system = options.conversion.target;
     const NamedSystem *targetName = namedSystemOf(target.system);
     if (!targetName || !crsOf(*targetName, target.crs)) {
         complain(naturalTargetText(target.system));
+        return usageError;
+    }
+    // The output declares the heights it holds.
+    if (!crsWithHeightsOf(*targetName, target.system.height, target.crs)) {
+        complain(std::string("the target ") + targetName->name +
+                 heightSuffix(target.system.height) +
+                 " has no EPSG CRS that a GIS file could declare: ellipsoidal heights (+h) go "
+                 "with etrs89 (EPSG:4937), or take normal heights, " + targetName->name +
+                 "+dhhn2016");
         return usageError;
     }
     std::string inputFormat = formatOfExtension(input), outputFormat = formatOfExtension(output);
@@ -349,7 +384,9 @@ int convertGisFile(const Options &options, GridLoader loadGrid) {
     if (!in) return 1;
     std::vector<PlannedLayer> planned;
     std::optional<CoordinateSystem> shifted;
-    if (!planLayers(*in, inputFormat, options, planned, shifted)) return usageError;
+    bool heightsConverted = false;
+    if (!planLayers(*in, inputFormat, options, planned, shifted, heightsConverted))
+        return usageError;
     // A table without geometries beside layers with them (a GeoPackage's
     // attribute table) is copied as it is; an input of such tables only
     // would be copied whole, converted as nothing.
@@ -374,6 +411,11 @@ int convertGisFile(const Options &options, GridLoader loadGrid) {
         return usageError;
     }
     target.layerName = options.layerName;
+    if (heightsConverted) {
+        Options forQuasigeoid = options;
+        forQuasigeoid.layout.heights = true;
+        if (!loadQuasigeoid(forQuasigeoid, target.quasigeoid)) return 1;
+    }
     std::vector<std::string> gridNames;
     if (shifted) {
         Options forGrid = options;
@@ -461,6 +503,7 @@ int convertGisFile(const Options &options, GridLoader loadGrid) {
 }  // namespace tolvex::cli::gis
 
 extern "C" __attribute__((visibility("default"))) int tolvex_convert_gis_file(
-    const tolvex::cli::Options *options, tolvex::cli::gis::GridLoader loadGrid) {
-    return tolvex::cli::gis::convertGisFile(*options, loadGrid);
+    const tolvex::cli::Options *options, tolvex::cli::gis::GridLoader loadGrid,
+    tolvex::cli::gis::QuasigeoidLoader loadQuasigeoid) {
+    return tolvex::cli::gis::convertGisFile(*options, loadGrid, loadQuasigeoid);
 }

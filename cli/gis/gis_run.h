@@ -14,6 +14,7 @@
 
 namespace tolvex {
 class GridChain;
+class VerticalGrid;
 }
 
 namespace tolvex::cli::gis {
@@ -24,6 +25,10 @@ namespace tolvex::cli::gis {
 // not.
 using GridLoader = bool (*)(const Options &options, std::shared_ptr<const GridChain> &grids,
                             std::vector<std::string> &names);
+// Loads the quasigeoid as the text path finds it (--geoid, $TOLVEX_GEOID,
+// the grid folders); false after it told the user why it could not.
+using QuasigeoidLoader = bool (*)(const Options &options,
+                                  std::shared_ptr<const VerticalGrid> &quasigeoid);
 
 // Converts options.files[0] into options.outputPath.  Returns the exit
 // status: 0 every feature converted, 1 some kept without geometry or an
@@ -31,14 +36,16 @@ using GridLoader = bool (*)(const Options &options, std::shared_ptr<const GridCh
 // an input without geometries).  Messages go to
 // standard error.  In the program it loads the GIS module and calls the
 // module's own convertGisFile through the entry below.
-int convertGisFile(const Options &options, GridLoader loadGrid);
+int convertGisFile(const Options &options, GridLoader loadGrid, QuasigeoidLoader loadQuasigeoid);
 
 }  // namespace tolvex::cli::gis
 
 // The GIS module's one export, as dlsym() finds it by this name.
 extern "C" {
 using TolvexGisEntry = int (*)(const tolvex::cli::Options *options,
-                               tolvex::cli::gis::GridLoader loadGrid);
+                               tolvex::cli::gis::GridLoader loadGrid,
+                               tolvex::cli::gis::QuasigeoidLoader loadQuasigeoid);
 int tolvex_convert_gis_file(const tolvex::cli::Options *options,
-                            tolvex::cli::gis::GridLoader loadGrid);
+                            tolvex::cli::gis::GridLoader loadGrid,
+                            tolvex::cli::gis::QuasigeoidLoader loadQuasigeoid);
 }

@@ -5,7 +5,7 @@
 
 namespace tolvex::cli::gis {
 
-int convertGisFile(const Options &, GridLoader) {
+int convertGisFile(const Options &, GridLoader, QuasigeoidLoader) {
     writeAll(standardError,
              "tolvex: this build of tolvex has no GIS support (built without GDAL)\n");
     return 1;

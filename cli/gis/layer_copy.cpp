@@ -8,6 +8,7 @@
 
 #include "engine/grid_chain.h"
 #include "gis/layer_systems.h"
+#include "texts.h"
 
 namespace tolvex::cli::gis {
 
@@ -218,7 +219,8 @@ std::unique_ptr<LayerCopy> LayerCopy::create(OGRLayer &source,
     for (int i = 0; i < geometryCount; ++i) {
         copy->geometries_.push_back(
             {i, i,
-             std::make_unique<EngineTransformation>(target.grids, sources[i], target.system,
+             std::make_unique<EngineTransformation>(target.grids, target.quasigeoid, sources[i],
+                                                    target.system,
                                                     defn.GetGeomFieldDefn(i)->GetSpatialRef(),
                                                     target.crs),
              textOf(i), keptText[static_cast<std::size_t>(i)]});
@@ -252,12 +254,21 @@ std::string LayerCopy::convert(OGRFeature &feature, MessageLanguage language) {
             continue;
         }
         field.transformation->startGeometry();
-        const OGRErr result = transformGeometry(*geometry, *field.transformation);
+        // A geometry without Z has no height to convert: never converted
+        // in plan only, its heights left in the wrong system.
+        const bool withoutZ = field.transformation->convertsHeights() && !geometry->IsEmpty() &&
+                              !geometry->Is3D();
+        const OGRErr result =
+            withoutZ ? OGRERR_NONE : transformGeometry(*geometry, *field.transformation);
         const ErrorCode pointError = field.transformation->firstFailure();
         const std::vector<uint64_t> &points = field.transformation->pointsByGrid();
         for (std::size_t i = 0; i < points.size() && i < featurePointsByGrid_.size(); ++i)
             featurePointsByGrid_[i] += points[i];
-        if (result != OGRERR_NONE || pointError != ErrorCode::none) {
+        if (withoutZ || result != OGRERR_NONE || pointError != ErrorCode::none) {
+            if (failure.empty() && withoutZ) failure = noHeightsText(language);
+            if (failure.empty() && pointError == ErrorCode::outsideGrid &&
+                field.transformation->convertsHeights())
+                failure = outsideQuasigeoidText(language);
             if (failure.empty() && pointError != ErrorCode::none)
                 failure = errorMessage(static_cast<uint16_t>(pointError), language);
             if (failure.empty()) failure = CPLGetLastErrorMsg();

@@ -24,6 +24,7 @@ struct TargetSettings {
     CoordinateSystem system;
     OGRSpatialReference crs;  // easting or longitude first
     std::shared_ptr<const GridChain> grids;
+    std::shared_ptr<const VerticalGrid> quasigeoid;  // null: no heights converted
     GDALDriver *driver = nullptr;            // the output's format
     std::vector<std::string> layerOptions;  // the user's --lco
     std::string layerName;  // --nln; empty: the source layer's

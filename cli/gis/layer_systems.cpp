@@ -73,6 +73,33 @@ bool crsOf(const NamedSystem &system, OGRSpatialReference &crs) {
     return true;
 }
 
+HeightSystem heightOfCrs(const OGRSpatialReference *crs) {
+    if (!crs || crs->IsEmpty()) return HeightSystem::none;
+    if (crs->IsCompound()) {
+        const char *authority = crs->GetAuthorityName("COMPD_CS|VERT_CS");
+        const char *code = crs->GetAuthorityCode("COMPD_CS|VERT_CS");
+        return authority && code && EQUAL(authority, "EPSG") && std::atoi(code) == 7837
+                   ? HeightSystem::dhhn2016
+                   : HeightSystem::none;
+    }
+    return crs->IsGeographic() && crs->GetAxesCount() == 3 && epsgCodeOf(*crs) == 4937
+               ? HeightSystem::ellipsoidal
+               : HeightSystem::none;
+}
+
+bool crsWithHeightsOf(const NamedSystem &system, HeightSystem height, OGRSpatialReference &crs) {
+    if (height == HeightSystem::none) return crsOf(system, crs);
+    if (std::strncmp(system.epsgCodes, "EPSG:", 5) != 0) return false;
+    const int plan = std::atoi(system.epsgCodes + 5);
+    std::string name;
+    if (height == HeightSystem::dhhn2016) name = "EPSG:" + std::to_string(plan) + "+7837";
+    else if (plan == 4258) name = "EPSG:4937";
+    else return false;
+    if (crs.SetFromUserInput(name.c_str()) != OGRERR_NONE) return false;
+    crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return true;
+}
+
 int epsgCodeOf(const OGRSpatialReference &crs) {
     OGRSpatialReference horizontal(crs);
     if (horizontal.IsCompound()) horizontal.StripVertical();
@@ -109,7 +136,9 @@ SourceChoice chooseSource(const std::string &layerName, const OGRSpatialReferenc
         if (given) return {given, {}};
         return {nullptr, layer + " has no CRS: name its system with --from"};
     }
-    const int code = epsgCodeOf(*layerCrs);
+    int code = epsgCodeOf(*layerCrs);
+    // ETRS89's 3D CRS: the plan system of etrs89, with its heights.
+    if (code == 4937) code = 4258;
     const NamedSystem *declared =
         code != 0 ? findSystem("EPSG:" + std::to_string(code)) : nullptr;
     if (!given) {

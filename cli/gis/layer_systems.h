@@ -34,6 +34,17 @@ bool holdsTheCrs(const OGRSpatialReference &written, const OGRSpatialReference &
 // first; false for a system without an EPSG code (natural strips and zones).
 bool crsOf(const NamedSystem &system, OGRSpatialReference &crs);
 
+// The height part that `crs` (may be null) declares: ellipsoidal for
+// ETRS89's 3D CRS EPSG:4937, dhhn2016 for a compound CRS whose vertical
+// part is EPSG:7837, else none.
+HeightSystem heightOfCrs(const OGRSpatialReference *crs);
+
+// The CRS of `system` with its height part: EPSG:4937 for etrs89+h, the
+// compound EPSG:<plan>+7837 for +dhhn2016; crsOf() without one.  False for
+// a system without an EPSG code, or with +h on a projected one, which has
+// no EPSG CRS.
+bool crsWithHeightsOf(const NamedSystem &system, HeightSystem height, OGRSpatialReference &crs);
+
 // The EPSG code of `crs` (its horizontal part), or 0: its own authority
 // code, else the best match in PROJ's database (a .prj without authority).
 int epsgCodeOf(const OGRSpatialReference &crs);

@@ -10,7 +10,7 @@
 
 namespace tolvex::cli::gis {
 
-int convertGisFile(const Options &options, GridLoader loadGrid) {
+int convertGisFile(const Options &options, GridLoader loadGrid, QuasigeoidLoader loadQuasigeoid) {
     const std::string directory = programs::programDirectory();
     std::string reasons;
     for (const std::string relative : {"", TOLVEX_GIS_MODULE_INSTALLED_DIR}) {
@@ -23,7 +23,7 @@ int convertGisFile(const Options &options, GridLoader loadGrid) {
         }
         const auto entry =
             reinterpret_cast<TolvexGisEntry>(dlsym(module, "tolvex_convert_gis_file"));
-        if (entry) return entry(&options, loadGrid);
+        if (entry) return entry(&options, loadGrid, loadQuasigeoid);
         reasons += "\n  " + path + ": no entry tolvex_convert_gis_file";
     }
     writeAll(standardError,

@@ -2,6 +2,7 @@
 #include "geometry/geometry_transformer.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "engine/grid_chain.h"
@@ -52,9 +53,39 @@ void refuseNaturalTarget(const CoordinateSystem &target) {
               "name the strip, gk2, gk3, gk4 or gk5");
 }
 
+void refuseUnconvertibleHeights(const CoordinateSystem &source, const CoordinateSystem &target) {
+    if (heightStep(source, target) != HeightStep::refused) return;
+    throw std::invalid_argument(
+        "heights cannot be converted between these systems: both need a height part (+h, "
+        "+dhhn2016), and a DHDN90 system takes none; without height parts on either side Z "
+        "rides along unchanged");
+}
+
 bool holdsPoints(uint8_t type) {
     return type == GeometryNode::ring || type == uint8_t(wkb::Type::lineString) ||
            type == uint8_t(wkb::Type::circularString);
+}
+
+// Calls visit(extra) with the index in `parsed.extras` of the z of every
+// point with coordinates of `span`, in the order of x and y.  The extras
+// hold, node by node, each point's z and m as its node has them, and an
+// empty point's x and y before its own: z is the first extra of every
+// point with coordinates of a node with Z.
+template <class Visit>
+void forEachHeight(const ParsedGeometries &parsed, const GeometrySpan &span, Visit visit) {
+    std::size_t extra = span.firstExtra;
+    for (std::size_t n = span.firstNode; n < span.firstNode + span.nodeCount; ++n) {
+        const GeometryNode &node = parsed.nodes[n];
+        const unsigned perPoint = node.extraOrdinates();
+        if (node.type == uint8_t(wkb::Type::point) && node.emptyPoint) {
+            extra += 2 + perPoint;
+            continue;
+        }
+        const std::size_t points = node.type == uint8_t(wkb::Type::point) ? 1
+                                   : holdsPoints(node.type)                ? node.count
+                                                                           : 0;
+        for (std::size_t k = 0; k < points; ++k, extra += perPoint) visit(extra);
+    }
 }
 
 }  // namespace
@@ -73,6 +104,9 @@ std::string describeResult(const GeometryResult &result, MessageLanguage languag
         return "SRID " + std::to_string(result.srid) +
                (german ? " bezeichnet ein anderes System als das Quellsystem"
                        : " names another system than the source");
+    case GeometryStatus::noHeights:
+        return german ? "die Geometrie hat kein Z, und die Umrechnung ändert die Höhen"
+                      : "the geometry has no Z, and the conversion changes heights";
     }
     return "";
 }
@@ -87,6 +121,9 @@ GeometryTransformer::GeometryTransformer(std::shared_ptr<const GridChain> grids,
       targetSrid_(sridOf(target)),
       transformer_(grids_) {
     refuseNaturalTarget(target);
+    refuseUnconvertibleHeights(source, target);
+    const HeightStep step = heightStep(source, target);
+    convertsHeights_ = step == HeightStep::subtractAnomaly || step == HeightStep::addAnomaly;
     transformer_.setRefuseImpossibleCoordinates(true);
 }
 
@@ -117,6 +154,30 @@ bool GeometryTransformer::sridFits(int32_t srid) {
     return lastSridFits_;
 }
 
+bool GeometryTransformer::everyPointHasZ(const GeometrySpan &span) const {
+    for (std::size_t n = span.firstNode; n < span.firstNode + span.nodeCount; ++n) {
+        const GeometryNode &node = parsed_.nodes[n];
+        const bool withPoints = node.type == uint8_t(wkb::Type::point)
+                                    ? !node.emptyPoint
+                                    : holdsPoints(node.type) && node.count != 0;
+        if (withPoints && !node.hasZ) return false;
+    }
+    return true;
+}
+
+void GeometryTransformer::gatherHeights(const GeometrySpan &span) {
+    forEachHeight(parsed_, span, [&](std::size_t extra) {
+        heights_.push_back(std::bit_cast<double>(parsed_.extras[extra]));
+    });
+}
+
+void GeometryTransformer::scatterHeights(const GeometrySpan &span) {
+    std::size_t point = span.firstPoint;
+    forEachHeight(parsed_, span, [&](std::size_t extra) {
+        parsed_.extras[extra] = std::bit_cast<uint64_t>(heights_[point++]);
+    });
+}
+
 std::size_t GeometryTransformer::transform(const WkbView *geometries, std::size_t count,
                                            GeometryBatch &batch) {
     batch.bytes.clear();
@@ -125,6 +186,7 @@ std::size_t GeometryTransformer::transform(const WkbView *geometries, std::size_
     batch.failed = 0;
     parsed_.clear();
     spans_.assign(count, GeometrySpan{});
+    heights_.clear();
 
     // Gathered: every geometry's points into one pair of arrays.
     for (std::size_t i = 0; i < count; ++i) {
@@ -145,24 +207,34 @@ std::size_t GeometryTransformer::transform(const WkbView *geometries, std::size_
                 break;
             }
         }
-        if (result.status == GeometryStatus::otherSystem) {
+        if (result.status == GeometryStatus::transformed && convertsHeights_ &&
+            !everyPointHasZ(span))
+            result.status = GeometryStatus::noHeights;
+        if (result.status != GeometryStatus::transformed) {
             // The last geometry read: its points go no further.
             parsed_.nodes.resize(span.firstNode);
             parsed_.x.resize(span.firstPoint);
             parsed_.y.resize(span.firstPoint);
             parsed_.extras.resize(span.firstExtra);
             span = GeometrySpan{};
+        } else if (convertsHeights_) {
+            gatherHeights(span);
         }
     }
 
     const std::size_t points = parsed_.x.size();
     status_.resize(points);
     double *x = parsed_.x.data(), *y = parsed_.y.data();
-    if (threads_ == 1 || points < 2 * minimumPointsPerThread)
-        transformer_.transform(source_, target_, points, x, y, x, y, status_.data());
-    else
-        transformInParallel(grids_, source_, target_, points, x, y, x, y, status_.data(), threads_,
-                            true);
+    double *z = convertsHeights_ ? heights_.data() : nullptr;
+    if (threads_ == 1 || points < 2 * minimumPointsPerThread) {
+        if (z)
+            transformer_.transform(source_, target_, points, x, y, z, x, y, z, status_.data());
+        else
+            transformer_.transform(source_, target_, points, x, y, x, y, status_.data());
+    } else {
+        transformInParallel(grids_, quasigeoid_, source_, target_, points, x, y, z, x, y, z,
+                            status_.data(), threads_, true);
+    }
 
     // Scattered: each geometry written with its own points.
     const std::optional<int32_t> srid = targetSrid_;
@@ -174,6 +246,7 @@ std::size_t GeometryTransformer::transform(const WkbView *geometries, std::size_
             const uint16_t *last = first + span.pointCount;
             const uint16_t *failed = std::find_if(first, last, [](uint16_t s) { return s != 0; });
             if (failed == last) {
+                if (convertsHeights_) scatterHeights(span);
                 writeWkb(parsed_, span, form_, srid, batch.bytes);
             } else {
                 result.status = GeometryStatus::pointFailed;

@@ -29,7 +29,12 @@
 //   curves, multi surfaces) move their control points, as the GIS path
 //   moves them; nothing is densified.
 // - Z and M ride along bit for bit; so does everything else the geometry
-//   holds but its x and y and its SRID.
+//   holds but its x and y and its SRID.  Where the systems' height parts
+//   differ (+h and +dhhn2016, heightStep()), Z is converted instead: every
+//   point's z goes with its x and y through the engine's batch path with
+//   heights, the plan coordinates bit for bit those of the conversion
+//   without heights.  A geometry without Z then fails (noHeights) rather
+//   than leaving the plan converted and the heights in the wrong system.
 // - Empty geometries pass as they are, not as failures: POINT EMPTY (x and
 //   y both NaN), a line or polygon of no points, a collection of no parts,
 //   and an empty point inside a multi point or collection, whose other
@@ -52,11 +57,15 @@
 //   geometry and never a point at 0, 0;
 // - malformed: the bytes are no WKB geometry (wkb_reader.h lists what is
 //   refused): `fault` and `offset`, the byte at which it lies; no bytes;
-// - otherSystem: its SRID (`srid`) names another system; no bytes.
+// - otherSystem: its SRID (`srid`) names another system; no bytes;
+// - noHeights: the conversion changes heights and a part of the geometry
+//   with points has no Z; no bytes.
 //
 // A natural strip or zone as the target ('gk', 'utm') is refused when the
 // GeometryTransformer is made: a geometry's points would land in the
-// strips of their own, and a geometry lies in one system.
+// strips of their own, and a geometry lies in one system.  So is a pair of
+// systems whose heights cannot be converted (heightStep() refused: a
+// height part on one side only, or on a DHDN90 system).
 //
 // Threads: one GeometryTransformer must not be used by two threads at
 // once; several, one per thread, share their grids without a lock (as
@@ -83,6 +92,7 @@
 namespace tolvex {
 
 class GridChain;
+class VerticalGrid;
 
 // One geometry's WKB: `size` bytes at `data`, the caller's, only read.
 struct WkbView {
@@ -90,7 +100,13 @@ struct WkbView {
     std::size_t size = 0;
 };
 
-enum class GeometryStatus : uint8_t { transformed = 0, pointFailed, malformed, otherSystem };
+enum class GeometryStatus : uint8_t {
+    transformed = 0,
+    pointFailed,
+    malformed,
+    otherSystem,
+    noHeights
+};
 
 struct GeometryResult {
     GeometryStatus status = GeometryStatus::transformed;
@@ -131,7 +147,8 @@ public:
     // with gridNotInitialised (23).  `form`: the output's type codes and
     // byte order, by default as each input has them (wkb_writer.h).
     // Throws std::invalid_argument, with a text that names the systems to
-    // choose instead, for a target that is a natural strip or zone.
+    // choose instead, for a target that is a natural strip or zone, and
+    // with one that says why for heights that cannot be converted.
     GeometryTransformer(std::shared_ptr<const GridChain> grids, const CoordinateSystem &source,
                         const CoordinateSystem &target, const WkbForm &form = {});
 
@@ -140,6 +157,16 @@ public:
     // The SRID written into EWKB output (sridOf(target)), 0 for none.
     int32_t targetSrid() const { return targetSrid_; }
     const WkbForm &form() const { return form_; }
+    // True where the systems' height parts differ, so that Z is converted.
+    bool convertsHeights() const { return convertsHeights_; }
+
+    // The quasigeoid that heights between +h and +dhhn2016 go through
+    // (null: none, and every point of such a conversion fails with
+    // gridNotInitialised, 23; outside it with 24).
+    void setQuasigeoid(std::shared_ptr<const VerticalGrid> quasigeoid) {
+        quasigeoid_ = quasigeoid;
+        transformer_.setQuasigeoid(std::move(quasigeoid));
+    }
 
     // Threads one call may spread its points over: 1 (the default) keeps
     // every call on the calling thread; 0 means one per hardware thread.
@@ -162,18 +189,27 @@ private:
     // for the same SRID every time, and the lookup by name costs a tenth
     // of a point's conversion.
     bool sridFits(int32_t srid);
+    // True when every part of the geometry that has points has Z.
+    bool everyPointHasZ(const GeometrySpan &span) const;
+    // Copies the z of each point of `span` into heights_ (gather) or back
+    // into the extras (scatter), as their bits.
+    void gatherHeights(const GeometrySpan &span);
+    void scatterHeights(const GeometrySpan &span);
 
     std::shared_ptr<const GridChain> grids_;
+    std::shared_ptr<const VerticalGrid> quasigeoid_;
     CoordinateSystem source_, target_;
     WkbForm form_;
     int32_t targetSrid_;
     unsigned threads_ = 1;
+    bool convertsHeights_ = false;
     Transformer transformer_;
     // Kept from call to call, so that a caller's batches of the same size
     // allocate nothing after the first.
     ParsedGeometries parsed_;
     std::vector<GeometrySpan> spans_;
     std::vector<uint16_t> status_;
+    std::vector<double> heights_;  // every point's z, in the order of x and y
     int32_t lastSrid_ = 0;  // 0 fits every source
     bool lastSridFits_ = true;
 };

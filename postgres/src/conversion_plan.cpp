@@ -69,9 +69,27 @@ std::string systemChoices() {
     return "Name one of " + names + ", or an EPSG code such as 31467 or EPSG:25832.";
 }
 
+// Heights are not converted here: a name or SRID with a height part
+// (utm32+dhhn2016, EPSG:4937) would otherwise read as unknown, or have its Z
+// left in the wrong system.
+bool hasHeightPart(const std::string &name) {
+    const tolvex::SystemLookup found = tolvex::lookUpSystem(name);
+    return found.plan ? found.system.height != tolvex::HeightSystem::none
+                      : !found.refusal.empty();
+}
+
+const char *const heightsHint =
+    "Name the plan system (utm32, etrs89): Z then stays as it is. Heights through the "
+    "quasigeoid are converted by the command-line tool and the Python package.";
+
 const NamedSystem *findNamed(const char *name, const char *role, TolvexReport &report) {
     const NamedSystem *found = tolvex::findSystem(name);
-    if (!found)
+    if (!found && hasHeightPart(name))
+        fill(report, TOLVEX_BAD_ARGUMENT,
+             std::string("the ") + role + " system \"" + name +
+                 "\" has a height part: tolvex_transform converts plan coordinates only",
+             heightsHint);
+    else if (!found)
         fill(report, TOLVEX_BAD_ARGUMENT,
              std::string("unknown ") + role + " system \"" + name + "\"", systemChoices());
     return found;
@@ -159,6 +177,13 @@ struct TolvexPlan {
             return nullptr;
         }
         const NamedSystem *from = tolvex::findSystem("EPSG:" + std::to_string(srid));
+        if (!from && hasHeightPart("EPSG:" + std::to_string(srid))) {
+            fill(report, TOLVEX_UNKNOWN_SRID,
+                 "the geometry's SRID " + std::to_string(srid) +
+                     " has heights: tolvex_transform converts plan coordinates only",
+                 heightsHint);
+            return nullptr;
+        }
         if (!from) {
             fill(report, TOLVEX_UNKNOWN_SRID,
                  "the geometry's SRID " + std::to_string(srid) + " is none of tolvex's systems",
@@ -251,6 +276,7 @@ TolvexOutcome tolvex_plan_transform(TolvexPlan *plan, const unsigned char *ewkb,
                  "Leave out source => to convert it from its SRID's system, or convert its "
                  "coordinates as the source's with ST_SetSRID(geom, 0).");
             return TOLVEX_OTHER_SYSTEM;
+        case GeometryStatus::noHeights: break;  // its systems have no height parts
         }
         fill(*report, TOLVEX_INTERNAL, "unknown geometry status");
     } catch (...) {

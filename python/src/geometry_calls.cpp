@@ -38,6 +38,7 @@ void runCore(const Transformation &t, const GeometryRequest &request,
     // Made for the call: a GeometryTransformer serves one thread, and the
     // package's Transformers serve any number.
     GeometryTransformer transformer(t.grids, t.source, t.target, request.form);
+    transformer.setQuasigeoid(t.quasigeoid);
     transformer.setThreads(request.threads);
     transformer.transform(views.data(), views.size(), batch);
 }

@@ -285,19 +285,8 @@ GeometryRequest geometryRequest(int codes, int byteOrder, bool failedAsEmpty, un
             failedAsEmpty};
 }
 
-// The geometry core copies Z as it is: a Transformer that converts heights
-// would leave them wrong without a word.
-void refuseHeights(const Transformation &t) {
-    const tolvex::HeightStep step = tolvex::heightStep(t.source, t.target);
-    if (step == tolvex::HeightStep::subtractAnomaly || step == tolvex::HeightStep::addAnomaly)
-        throw py::value_error("geometries keep their Z unchanged: a Transformer that converts "
-                              "heights (+h to +dhhn2016) converts arrays with transform(x, y, "
-                              "z), not geometries");
-}
-
 py::tuple transformWkb(const Transformation &t, const py::list &geometries, int codes,
                        int byteOrder, bool failedAsEmpty, unsigned threads) {
-    refuseHeights(t);
     return tolvex::python::transformWkb(t, geometries,
                                         geometryRequest(codes, byteOrder, failedAsEmpty, threads));
 }
@@ -305,7 +294,6 @@ py::tuple transformWkb(const Transformation &t, const py::list &geometries, int 
 py::tuple transformShapely(const Transformation &t, const tolvex::python::GeosFunctions &geos,
                            const py::list &geometries, const py::tuple &classes,
                            bool failedAsEmpty, unsigned threads) {
-    refuseHeights(t);
     return tolvex::python::transformShapely(t, geos, geometries, classes,
                                             geometryRequest(0, 0, failedAsEmpty, threads));
 }

@@ -115,13 +115,54 @@ def test_the_quasigeoid_is_looked_up_and_its_absence_says_where_to_get_it(geoid,
         tolvex.Transformer("etrs89+h", "utm32+dhhn2016", geoid="bad.gtx")
 
 
-def test_geometries_are_refused_where_heights_would_be_converted(geoid):
-    point = struct.pack("<BI3d", 1, 1001, 9.0, 50.0, 100.0)
-    with pytest.raises(ValueError, match="keep their Z unchanged"):
-        tolvex.Transformer("etrs89+h", "utm32+dhhn2016", geoid=geoid).transform_wkb([point])
+def test_geometries_convert_z_as_the_arrays_do_and_2d_ones_fail(geoid):
+    lon, lat, h = points(40, seed=5)
+    line = struct.pack("<BII", 1, 1002, len(lon)) + b"".join(
+        struct.pack("<3d", *p) for p in zip(lon, lat, h))
+    flat = struct.pack("<BI2d", 1, 1, 9.0, 50.0)
+    heights = tolvex.Transformer("etrs89+h", "utm32+dhhn2016", geoid=geoid)
+    out = heights.transform_wkb([line])
+    got = np.array(struct.unpack(f"<{3 * len(lon)}d", out[0][9:])).reshape(-1, 3)
+    e, n, big_h = heights.transform(lon, lat, h)
+    assert same_bits(got[:, 0], e) and same_bits(got[:, 1], n) and same_bits(got[:, 2], big_h)
+    # A geometry without Z has no height to convert: never plan only.
+    with pytest.raises(tolvex.GeometryError, match="no Z"):
+        heights.transform_wkb([line, flat])
+    # Outside the quasigeoid: the geometry fails naming its point.
+    outside = struct.pack("<BI3d", 1, 1001, 20.0, 51.0, 100.0)
+    _, status, point = heights.transform_wkb([outside], errors="empty", return_status=True)
+    assert status[0] == 24 and point[0] == 0
     # Heights copied as before where no height part asks otherwise.
-    out = tolvex.Transformer("etrs89", "utm32").transform_wkb([point])
+    point_z = struct.pack("<BI3d", 1, 1001, 9.0, 50.0, 100.0)
+    out = tolvex.Transformer("etrs89", "utm32").transform_wkb([point_z])
     assert struct.unpack("<BI3d", out[0])[4] == 100.0
+
+
+def test_geopandas_to_crs_converts_z_into_the_compound_crs(geoid):
+    import geopandas
+    import tolvex.geopandas  # noqa: F401
+
+    def coordinates(series):
+        return np.array([(g.x, g.y, g.z) for g in series])
+
+    lon, lat, h = points(30, seed=8)
+    frame = geopandas.GeoDataFrame(
+        {"name": [f"P{i}" for i in range(len(lon))]},
+        geometry=geopandas.points_from_xy(lon, lat, h), crs="EPSG:4937")
+    out = frame.tolvex.to_crs("EPSG:25832+7837", geoid=geoid)
+    assert out.crs == pyproj.CRS("EPSG:25832+7837")
+    e, n, big_h = tolvex.Transformer("etrs89+h", "utm32+dhhn2016", geoid=geoid).transform(lon, lat, h)
+    coords = coordinates(out.geometry)
+    assert same_bits(coords[:, 0], e) and same_bits(coords[:, 1], n)
+    assert same_bits(coords[:, 2], big_h)
+    # And back, the source named where the CRS is a compound one.
+    back = out.tolvex.to_crs(pyproj.CRS("EPSG:4937"), geoid=geoid)
+    assert back.crs == pyproj.CRS("EPSG:4937")
+    assert np.allclose(coordinates(back.geometry)[:, 2], h,
+                       atol=1e-9)
+    flat = geopandas.GeoSeries(geopandas.points_from_xy(lon, lat), crs="EPSG:4258")
+    with pytest.raises(tolvex.GeometryError, match="no Z"):
+        flat.tolvex.to_crs("EPSG:25832+7837", source="etrs89+h", geoid=geoid)
 
 
 @pytest.mark.parametrize("source, target, words", [

@@ -975,8 +975,13 @@ class Transformer:
         polygons, their multi forms, collections, curves (only their
         control points move), polyhedral surfaces, TINs and triangles.
         Coordinates are easting first (or longitude), as WKB holds them,
-        whatever axis order the EPSG definition gives.  Z and M come back
-        unchanged; empty geometries (POINT EMPTY as NaN, NaN) as they are.
+        whatever axis order the EPSG definition gives.  M comes back
+        unchanged, and so does Z unless the systems' height parts differ
+        (``+h`` and ``+dhhn2016``): then every Z goes through the
+        quasigeoid as :meth:`transform` converts ``z``, and a geometry
+        without Z raises :class:`GeometryError` (it has no height to
+        convert).  Empty geometries (POINT EMPTY as NaN, NaN) stay as they
+        are.
 
         ``errors``: what a geometry with a point that fails becomes:
         ``"raise"`` (default) raises :class:`GeometryTransformError` naming

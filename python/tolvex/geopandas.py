@@ -94,6 +94,30 @@ def _epsg_of(crs):
         return None
 
 
+def _system_of_crs(crs):
+    """The system name of a pyproj CRS: "EPSG:<plan>+7837" for a compound
+    CRS of a plan system and DHHN2016 (pyproj gives some of them codes of
+    their own, EPSG:9924 for ETRS89 + DHHN2016, which name no system here),
+    else "EPSG:<code>"; None without a code."""
+    if getattr(crs, "is_compound", False):
+        parts = [_epsg_of(part) for part in crs.sub_crs_list]
+        if len(parts) == 2 and parts[0] is not None and parts[1] == 7837:
+            return f"EPSG:{parts[0]}+7837"
+    code = _epsg_of(crs)
+    return None if code is None else f"EPSG:{code}"
+
+
+def _crs_of_target(transformer):
+    """The CRS a result in the Transformer's target declares: with a height
+    part the compound one (EPSG:25832+7837), or EPSG:4937 for ETRS89 with
+    ellipsoidal heights; else the plan system's code."""
+    if transformer.target.endswith("+dhhn2016"):
+        return f"EPSG:{transformer.srid}+7837"
+    if transformer.target.endswith("+h") and transformer.srid == 4258:
+        return "EPSG:4937"
+    return f"EPSG:{transformer.srid}"
+
+
 def _crs_text(crs):
     code = _epsg_of(crs)
     return f"EPSG:{code} ({crs.name})" if code else repr(crs.name)
@@ -106,11 +130,11 @@ def _system_name(value, argument):
     if isinstance(value, (str, int)) and not isinstance(value, bool):
         return str(value)
     if hasattr(value, "to_epsg"):
-        code = _epsg_of(value)
-        if code is None:
+        name = _system_of_crs(value)
+        if name is None:
             raise ValueError(f"{argument} {_crs_text(value)} has no EPSG code: name one of "
                              "tolvex's systems (tolvex.systems() lists them)")
-        return f"EPSG:{code}"
+        return name
     raise TypeError(f"{argument} must be a system name, an EPSG code or a CRS, "
                     f"not {type(value).__name__}")
 
@@ -137,18 +161,22 @@ def _source_name(crs, source):
         if given is None:
             raise ValueError("the GeoSeries has no CRS: name its system with source=")
         return given
-    code = _epsg_of(crs)
-    if code is None:
+    name = _system_of_crs(crs)
+    if name is None:
         if given is None:
             raise ValueError(f"the CRS of the GeoSeries, {_crs_text(crs)}, is not one tolvex "
                              "recognises: name its system with source=")
         return given
-    declared = _native.find_system(f"EPSG:{code}")
+    declared = _native.find_system(name)
     if given is None:
         if declared is None:
             raise ValueError(f"the GeoSeries is in {_crs_text(crs)}, which is not one of the "
                              "systems tolvex converts (tolvex.systems() lists them)")
-        return f"EPSG:{code}"
+        return name
+    code = int(name[5:].split("+")[0])
+    if declared is not None and (code == 4937 or "+" in name):
+        # A 3D CRS's own code names no plan system: its plan part's does.
+        code = _native.srid_of(tuple(declared[1:]))
     if not _native.srid_fits_source(code, tuple(_resolve_system(given)[1:])):
         raise ValueError(f"source={source!r} contradicts the CRS of the GeoSeries, "
                          f"{_crs_text(crs)}")
@@ -177,14 +205,16 @@ class TolvexAccessor:
     def __init__(self, data):
         self._data = data
 
-    def to_crs(self, target, source=None, grids=None, errors="raise", threads=None):
+    def to_crs(self, target, source=None, grids=None, errors="raise", threads=None, geoid=None):
         """A copy converted into ``target``, carrying its CRS.
 
         ``target``: one of tolvex's systems with a CRS of its own: a name
         (``"utm32"``, ``"gk3"``, ``"etrs89"``), an EPSG code (``25832``,
         ``"EPSG:25832"``) or a pyproj CRS; a natural strip or zone
         (``"gk"``, ``"utm"``) puts each point into its own and is refused.
-        The result's CRS is the target's EPSG code (25832 for utm32).
+        The result's CRS is the target's EPSG code (25832 for utm32); with
+        a height part the compound CRS (``"EPSG:25832+7837"`` for
+        ``utm32+dhhn2016``), or EPSG:4937 for ``etrs89+h``.
 
         ``source``: the system the geometries are in; by default the one
         the CRS names (EPSG:31466 to 31469, 25832, 25833, 4647, 5650, 4258,
@@ -200,8 +230,13 @@ class TolvexAccessor:
         ``"empty"`` gives such features the empty geometry of their type.
         ``threads``: as for :meth:`tolvex.Transformer.transform`.
 
+        ``geoid``: the quasigeoid, as for :class:`tolvex.Transformer`, for
+        heights between ``+h`` (EPSG:4937) and ``+dhhn2016``
+        (``"EPSG:25832+7837"``): then every Z is converted, and a geometry
+        without Z fails (it has no height to convert).
+
         Missing geometries stay missing, empty ones empty; Z values ride
-        along (shapely holds no M).  The index, the name and every other
+        along where the height parts agree (shapely holds no M).  The index, the name and every other
         column are kept.
         """
         if errors not in _ERRORS:
@@ -211,12 +246,12 @@ class TolvexAccessor:
         target_name = _system_name(target, "target")
         _refuse_natural(target_name)
         source_name = _source_name(series.crs, source)
-        transformer = Transformer(source_name, target_name, grids=grids)
+        transformer = Transformer(source_name, target_name, grids=grids, geoid=geoid)
         geometries, status, point, refused = _transform_geometries(
             series, transformer, errors, _threads_argument(threads), _BRIDGE)
         labels = series.index
         _check_geometry_results(status, point, refused, errors, lambda i: labels[i], "feature")
-        converted = geopandas.GeoSeries(GeometryArray(geometries, crs=f"EPSG:{transformer.srid}"),
+        converted = geopandas.GeoSeries(GeometryArray(geometries, crs=_crs_of_target(transformer)),
                                         index=series.index, name=series.name)
         if not isinstance(data, geopandas.GeoDataFrame):
             return converted

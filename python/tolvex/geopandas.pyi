@@ -19,4 +19,5 @@ class TolvexAccessor:
         grids: Optional[Sequence[_Path]] = None,
         errors: Literal["raise", "empty"] = "raise",
         threads: Optional[int] = None,
+        geoid: Optional[_Path] = None,
     ) -> Union[geopandas.GeoDataFrame, geopandas.GeoSeries]: ...

@@ -20,6 +20,7 @@ from qgis.core import (
 
 from . import package, texts
 from .layer_systems import choose_source, describe, is_natural
+from .package import _native
 
 # A batch ends at whichever comes first: the core gets enough points to
 # spread over the cores, and a layer of huge polygons stays in bounded
@@ -83,6 +84,12 @@ class ConvertLayer(QgsProcessingAlgorithm):
             zone = target.lower().startswith("utm")
             raise QgsProcessingException(
                 texts.text("natural_zone" if zone else "natural_strip", target=target))
+        # The layer's CRS and the output's name plan systems only: heights
+        # converted here would be declared as plan coordinates with their
+        # old Z, or Z left in the wrong system.
+        for name in (target, given):
+            if name and any(_native.find_height(name)):
+                raise QgsProcessingException(texts.text("heights_refused", system=name))
         source = choose_source(layer.sourceCrs(), given)
         try:
             transformer = package.Transformer(source, target, grids=grids)

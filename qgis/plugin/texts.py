@@ -83,6 +83,14 @@ _TEXTS = {
         "feature {fid} is refused: {reason}",
         "Objekt {fid} wird abgelehnt: {reason}",
     ),
+    "heights_refused": (
+        "{system!r} has a height part: this algorithm converts plan coordinates and keeps Z "
+        "as it is; name the plan system (utm32, etrs89), or convert heights through the "
+        "quasigeoid with the command-line tool",
+        "{system!r} hat einen Höhenteil: dieser Algorithmus rechnet Lagekoordinaten um und "
+        "lässt Z, wie es ist; das Lagesystem angeben (utm32, etrs89), oder Höhen über das "
+        "Quasigeoid mit dem Kommandozeilenwerkzeug umrechnen",
+    ),
     "natural_zone": (
         "target {target!r} is each point's own zone, and a layer has one CRS: name the "
         "zone, utm32 or utm33",

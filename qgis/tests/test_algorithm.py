@@ -122,6 +122,10 @@ REFUSALS = [
      "target 'GK' is each point's own strip, and a layer has one CRS: name the strip, gk2, "
      "gk3, gk4 or gk5"),
     ("EPSG:31467", "", "utm34", [], "unknown coordinate system 'utm34'"),
+    ("EPSG:25832", "", "EPSG:25832+7837", [], "'EPSG:25832+7837' has a height part: this "
+     "algorithm converts plan coordinates and keeps Z as it is"),
+    ("EPSG:4258", "etrs89+h", "utm32", [], "'etrs89+h' has a height part"),
+    ("EPSG:31467", "gk3+dhhn2016", "utm32", [], "'gk3+dhhn2016' has a height part"),
     ("EPSG:31467", "", " ", [], "name the target system (utm32, gk3, EPSG:25832 ...)"),
     ("", "", "utm32", [], "the layer has no CRS: name its system as the source system"),
     ("EPSG:3857", "", "utm32", [],

@@ -204,15 +204,6 @@ TEST_F(ToolHeights, HeightsThatNoModelConvertsAreAWrongCommandLine) {
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     }
-    // GIS files copy their Z: a height part there would be a conversion
-    // left undone.
-    writeFileBytes(scratch.file("in.geojson"), "{\"type\": \"FeatureCollection\", \"features\": []}\n");
-    const ProgramRun gis = runTolvex({{"-f", "etrs89+h", "-t", "utm32+dhhn2016", "--geoid", "q.gtx",
-                                       "in.geojson", "-o", "out.gpkg"},
-                                      scratch.file(""), "/dev/null", {"HOME=" + scratch.file("")}});
-    EXPECT_EQ(gis.status, 2);
-    EXPECT_NE(gis.err.find("GIS files take systems without height parts"), std::string::npos)
-        << gis.err;
 }
 
 }  // namespace

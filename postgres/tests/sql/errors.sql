@@ -9,6 +9,9 @@ SELECT tolvex_transform('SRID=31467;LINESTRING(3500000 5500000, 3501000 5501000,
 -- Arguments that name nothing say what to name instead.
 SELECT tolvex_transform('SRID=31467;POINT(3500000 5500000)', 'utm34');
 SELECT tolvex_transform('POINT(3500000 5500000)', 'utm32');
+-- Height parts are refused as such, not as unknown names.
+SELECT tolvex_transform('SRID=25832;POINT Z(500000 5500000 100)', 'utm32+dhhn2016');
+SELECT tolvex_transform('SRID=4937;POINT Z(9 50 100)', 'utm32');
 
 CREATE FUNCTION pg_temp.failure(statement text) RETURNS text LANGUAGE plpgsql AS $$
 BEGIN
