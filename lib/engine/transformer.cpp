@@ -329,24 +329,22 @@ ErrorCode Transformer::transform(const CoordinateSystem &source, const Coordinat
                                  double &zT) {
     const HeightStep step = heightStep(source, target);
     ErrorCode error = heightRefusal(step, quasigeoid_.get());
+    // The plan coordinates before the anomaly, as the batch orders them: a
+    // point that fails both keeps the plan's error (a latitude beyond the
+    // pole is no point outside the quasigeoid).
+    if (error == ErrorCode::none) error = transform(source, target, xS, yS, xT, yT);
     double zeta = 0.0;
-    if (error == ErrorCode::none && step != HeightStep::copy && isGeographic(source))
-        error = quasigeoid_->anomalyAt(xS, yS, zeta);
-    if (error == ErrorCode::none && step != HeightStep::copy && !isGeographic(source) &&
-        !isGeographic(target)) {
-        double longitude = 0.0, latitude = 0.0;
-        heightPositions(source, 1, &xS, &yS, &longitude, &latitude);
-        error = quasigeoid_->anomalyAt(longitude, latitude, zeta);
+    if (error == ErrorCode::none && step != HeightStep::copy) {
+        if (isGeographic(source)) {
+            error = quasigeoid_->anomalyAt(xS, yS, zeta);
+        } else if (isGeographic(target)) {
+            error = quasigeoid_->anomalyAt(xT, yT, zeta);
+        } else {
+            double longitude = 0.0, latitude = 0.0;
+            heightPositions(source, 1, &xS, &yS, &longitude, &latitude);
+            error = quasigeoid_->anomalyAt(longitude, latitude, zeta);
+        }
     }
-    if (error != ErrorCode::none) {
-        gridUsed_ = -1;
-        xT = yT = zT = 0.0;
-        return error;
-    }
-    error = transform(source, target, xS, yS, xT, yT);
-    if (error == ErrorCode::none && step != HeightStep::copy && isGeographic(target) &&
-        !isGeographic(source))
-        error = quasigeoid_->anomalyAt(xT, yT, zeta);
     if (error != ErrorCode::none) {
         gridUsed_ = -1;
         xT = yT = zT = 0.0;

@@ -99,7 +99,8 @@ public:
     // the call above, bit for bit.  Besides its errors: 9 for heights that
     // cannot be converted between these systems, 23 without the quasigeoid
     // it needs, 24 for a point outside the quasigeoid or in a cell of it
-    // without values; a failed point gets 0.0 for all three.
+    // without values (a point whose plan coordinates fail too gets their
+    // error, as in the batch); a failed point gets 0.0 for all three.
     ErrorCode transform(const CoordinateSystem &source, const CoordinateSystem &target,
                         double xS, double yS, double zS, double &xT, double &yT, double &zT);
 
