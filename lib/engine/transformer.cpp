@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -385,24 +386,31 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
     std::size_t failed = 0;
     for (std::size_t first = 0; first < count; first += pointsPerPart) {
         const std::size_t n = std::min(pointsPerPart, count - first);
+        std::size_t withoutAnomaly = 0;
         if (fromSource) {
-            quasigeoid_->anomalies(n, xS + first, yS + first, zeta);
+            withoutAnomaly = quasigeoid_->anomalies(n, xS + first, yS + first, zeta);
         } else if (anomaly && !fromTarget) {
             heightPositions(source, n, xS + first, yS + first, longitude, latitude);
-            quasigeoid_->anomalies(n, longitude, latitude, zeta);
+            withoutAnomaly = quasigeoid_->anomalies(n, longitude, latitude, zeta);
         }
         uint16_t *pointStatus = status ? status + first : planStatus_.data();
-        transform(source, target, n, xS + first, yS + first, xT + first, yT + first, pointStatus,
-                  gridUsed ? gridUsed + first : nullptr);
-        if (fromTarget) quasigeoid_->anomalies(n, xT + first, yT + first, zeta);
+        const std::size_t planFailed =
+            transform(source, target, n, xS + first, yS + first, xT + first, yT + first,
+                      pointStatus, gridUsed ? gridUsed + first : nullptr);
+        if (fromTarget) withoutAnomaly = quasigeoid_->anomalies(n, xT + first, yT + first, zeta);
+        // Every height first, in a loop without a branch that the compiler
+        // runs in the vector unit; the failures, rare in a batch, after it.
+        if (anomaly) {
+            for (std::size_t i = 0; i < n; ++i) zT[first + i] = zS[first + i] + sign * zeta[i];
+        } else if (zT != zS) {
+            std::memmove(zT + first, zS + first, n * sizeof(double));
+        }
+        if (planFailed == 0 && withoutAnomaly == 0) continue;
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t p = first + i;
             // NaN: outside the quasigeoid, or in a cell of it without values.
             const bool heightFails = anomaly && std::isnan(zeta[i]);
-            if (pointStatus[i] == 0 && !heightFails) {
-                zT[p] = anomaly ? zS[p] + sign * zeta[i] : zS[p];
-                continue;
-            }
+            if (pointStatus[i] == 0 && !heightFails) continue;
             if (pointStatus[i] == 0) {
                 pointStatus[i] = static_cast<uint16_t>(ErrorCode::outsideGrid);
                 xT[p] = yT[p] = 0.0;

@@ -477,6 +477,36 @@ Points quasigeoidPoints() {
     return p;
 }
 
+TEST_F(LanesAgainstPerPoint, QuasigeoidPassGivesThePerPointBitsAndCountsItsFailures) {
+    const std::shared_ptr<const VerticalGrid> grid = smallQuasigeoid();
+    ASSERT_TRUE(grid);
+    const Points p = quasigeoidPoints();
+    // Every start within a block of eight, so that the hard points fall in
+    // every lane and in the per-point tail.
+    for (std::size_t start = 0; start < 8; ++start) {
+        SCOPED_TRACE("from point " + std::to_string(start));
+        const std::size_t n = p.x.size() - start;
+        std::vector<double> zeta(n);
+        const std::size_t failed = grid->anomalies(n, &p.x[start], &p.y[start], zeta.data());
+        std::size_t expectedFailed = 0, differing = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            double single = 0.0;
+            const bool ok =
+                grid->anomalyAt(p.x[start + i], p.y[start + i], single) == ErrorCode::none;
+            expectedFailed += !ok;
+            const bool same = ok ? std::memcmp(&single, &zeta[i], sizeof single) == 0
+                                 : std::isnan(zeta[i]);
+            if (!same && ++differing <= 5)
+                ADD_FAILURE() << "at " << p.x[start + i] << ", " << p.y[start + i] << ": pass "
+                              << zeta[i] << ", per point " << (ok ? single : nan);
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(failed, expectedFailed);
+        EXPECT_GT(expectedFailed, 0u);
+        EXPECT_LT(expectedFailed, n / 2);
+    }
+}
+
 // The batch with heights, in place, against the per-point call: the plan
 // coordinates' failures, the quasigeoid's, and batches where nothing fails,
 // in both directions and between two UTM systems.
