@@ -320,9 +320,46 @@ double convertedHeight(HeightStep step, double z, double zeta) {
 
 void Transformer::heightPositions(const CoordinateSystem &source, std::size_t count,
                                   const double *xS, const double *yS, double *longitude,
-                                  double *latitude) {
+                                  double *latitude, uint16_t *status) {
     if (!positions_) positions_ = std::make_unique<Transformer>();
-    positions_->transform(source, etrs89Geographic, count, xS, yS, longitude, latitude, nullptr);
+    // Refusing what the plan refuses, so that the positions' errors are the
+    // plan's where planFromPositions() takes them.
+    positions_->setRefuseImpossibleCoordinates(refuseImpossible_);
+    positions_->transform(source, etrs89Geographic, count, xS, yS, longitude, latitude, status);
+}
+
+// Without a datum shift the lanes and the pipeline project a point between
+// two projected systems back to ETRS89 degrees and forward again, and
+// within one system snap the round trip's round-off back onto the source
+// point: so the positions the heights needed serve the plan coordinates
+// too, and the heights save an inverse projection of their own.
+std::size_t Transformer::planFromPositions(const CoordinateSystem &source,
+                                           const CoordinateSystem &target, std::size_t count,
+                                           const double *xS, const double *yS,
+                                           const double *longitude, const double *latitude,
+                                           const uint16_t *positionStatus, double *planX,
+                                           double *planY, double *xT, double *yT,
+                                           uint16_t *status, int16_t *gridUsed) {
+    transform(etrs89Geographic, target, count, longitude, latitude, planX, planY, status,
+              nullptr);
+    const bool snapBack = source.coordSys == target.coordSys;
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint16_t error = positionStatus[i] != 0 ? positionStatus[i] : status[i];
+        double x = planX[i], y = planY[i];
+        if (error == 0 && snapBack) {
+            const double tolerance = std::fmax(std::fabs(x) * snapBackTolerance, snapBackTolerance);
+            if (std::fabs(x - xS[i]) <= tolerance) x = xS[i], y = yS[i];
+        }
+        if (error != 0) x = y = 0.0;
+        // Read before written: the inputs may be the outputs.
+        xT[i] = x;
+        yT[i] = y;
+        status[i] = error;
+        if (gridUsed) gridUsed[i] = -1;
+        failed += error != 0;
+    }
+    return failed;
 }
 
 ErrorCode Transformer::transform(const CoordinateSystem &source, const CoordinateSystem &target,
@@ -374,12 +411,15 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
     constexpr std::size_t pointsPerPart = 8192;
     const bool anomaly = step != HeightStep::copy;
     const std::size_t scratch = std::min(count, pointsPerPart);
-    heightScratch_.resize(scratch * 3);
-    planStatus_.resize(scratch);
-    double *const zeta = heightScratch_.data(), *const longitude = zeta + scratch,
-                 *const latitude = longitude + scratch;
     const bool fromSource = anomaly && isGeographic(source);
     const bool fromTarget = anomaly && !fromSource && isGeographic(target);
+    const bool throughPositions = anomaly && !fromSource && !fromTarget;
+    heightScratch_.resize(scratch * (throughPositions ? 5 : 3));
+    planStatus_.resize(scratch);
+    if (throughPositions) positionStatus_.resize(scratch);
+    double *const zeta = heightScratch_.data(), *const longitude = zeta + scratch,
+                 *const latitude = longitude + scratch, *const planX = latitude + scratch,
+                 *const planY = planX + scratch;
     // h - zeta and H + zeta, exactly as the per-point path writes them: the
     // sign only flips zeta.
     const double sign = step == HeightStep::subtractAnomaly ? -1.0 : 1.0;
@@ -389,14 +429,20 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
         std::size_t withoutAnomaly = 0;
         if (fromSource) {
             withoutAnomaly = quasigeoid_->anomalies(n, xS + first, yS + first, zeta);
-        } else if (anomaly && !fromTarget) {
-            heightPositions(source, n, xS + first, yS + first, longitude, latitude);
+        } else if (throughPositions) {
+            heightPositions(source, n, xS + first, yS + first, longitude, latitude,
+                            positionStatus_.data());
             withoutAnomaly = quasigeoid_->anomalies(n, longitude, latitude, zeta);
         }
         uint16_t *pointStatus = status ? status + first : planStatus_.data();
+        int16_t *pointGrid = gridUsed ? gridUsed + first : nullptr;
         const std::size_t planFailed =
-            transform(source, target, n, xS + first, yS + first, xT + first, yT + first,
-                      pointStatus, gridUsed ? gridUsed + first : nullptr);
+            throughPositions
+                ? planFromPositions(source, target, n, xS + first, yS + first, longitude,
+                                    latitude, positionStatus_.data(), planX, planY, xT + first,
+                                    yT + first, pointStatus, pointGrid)
+                : transform(source, target, n, xS + first, yS + first, xT + first, yT + first,
+                            pointStatus, pointGrid);
         if (fromTarget) withoutAnomaly = quasigeoid_->anomalies(n, xT + first, yT + first, zeta);
         // Every height first, in a loop without a branch that the compiler
         // runs in the vector unit; the failures, rare in a batch, after it.

@@ -169,9 +169,20 @@ private:
     }
 
     // The ETRS89 geographic position of `count` source points where the
-    // height's anomaly is read, when neither side is geographic.
+    // height's anomaly is read, when neither side is geographic, with each
+    // point's error (or 0) in `status` where that is not null.
     void heightPositions(const CoordinateSystem &source, std::size_t count, const double *xS,
-                         const double *yS, double *longitude, double *latitude);
+                         const double *yS, double *longitude, double *latitude,
+                         uint16_t *status = nullptr);
+    // The batch's plan coordinates between two projected ETRS89 systems
+    // from the positions heightPositions() gave (`positionStatus` their
+    // errors): the same bits and errors as the batch call without heights.
+    // `planX` and `planY` are scratch of `count` values.
+    std::size_t planFromPositions(const CoordinateSystem &source, const CoordinateSystem &target,
+                                  std::size_t count, const double *xS, const double *yS,
+                                  const double *longitude, const double *latitude,
+                                  const uint16_t *positionStatus, double *planX, double *planY,
+                                  double *xT, double *yT, uint16_t *status, int16_t *gridUsed);
 
     std::shared_ptr<const Grid> grid_;
     std::shared_ptr<const GridChain> chain_;
@@ -181,7 +192,7 @@ private:
     std::unique_ptr<Transformer> positions_;
     // A batch's part of anomalies and positions, and of its statuses.
     std::vector<double> heightScratch_;
-    std::vector<uint16_t> planStatus_;
+    std::vector<uint16_t> planStatus_, positionStatus_;
     PipelineState state_;
     bool refuseImpossible_ = false;
     int gridUsed_ = -1;

@@ -517,6 +517,8 @@ TEST_F(LanesAgainstPerPoint, HeightsInABatchGiveThePerPointBits) {
     const CoordinateSystem etrs89{6, 163, 0, false, HeightSystem::ellipsoidal};
     const CoordinateSystem utm32{3, 163, 32, false, HeightSystem::dhhn2016};
     const CoordinateSystem utm32h{3, 163, 32, false, HeightSystem::ellipsoidal};
+    const CoordinateSystem utmh{3, 163, 0, false, HeightSystem::ellipsoidal};
+    const CoordinateSystem gkEtrs{2, 163, 3, false, HeightSystem::dhhn2016};
     Transformer project;
     Points projected;
     for (std::size_t i = 0; i < geographic.x.size(); ++i) {
@@ -525,6 +527,16 @@ TEST_F(LanesAgainstPerPoint, HeightsInABatchGiveThePerPointBits) {
                           geographic.x[i], geographic.y[i], e, n);
         projected.x.push_back(e);
         projected.y.push_back(n);
+    }
+    // Eastings and northings that fail or are refused in UTM, among them
+    // zones beyond 1 to 60 for a zone taken from the easting.
+    for (const auto &point : rawPoints) {
+        projected.x.insert(projected.x.begin() + 7 * (&point - rawPoints), point[0]);
+        projected.y.insert(projected.y.begin() + 7 * (&point - rawPoints), point[1]);
+    }
+    for (double easting : {61500000.0, 500000.0, 32500000.0 - 3e6, 33300000.0}) {
+        projected.x.push_back(easting);
+        projected.y.push_back(5650000.0);
     }
     // The points inside the quasigeoid's valued cells: a batch where
     // nothing fails takes no road of the failures.
@@ -539,12 +551,17 @@ TEST_F(LanesAgainstPerPoint, HeightsInABatchGiveThePerPointBits) {
         const char *name;
         CoordinateSystem source, target;
         const Points *points;
-        bool someFail;
+        bool someFail, refuseImpossible = false;
     };
     const Case cases[] = {
         {"etrs89+h to utm32+dhhn2016", etrs89, utm32, &geographic, true},
         {"utm32+dhhn2016 to etrs89+h", utm32, etrs89, &projected, true},
         {"utm32+h to utm32+dhhn2016", utm32h, utm32, &projected, true},
+        {"utm+h to utm32+dhhn2016, impossible points refused", utmh, utm32, &projected, true,
+         true},
+        {"utm+h to utm32+dhhn2016", utmh, utm32, &projected, true},
+        {"utm32+h to Gauss-Krueger strip 3 on ETRS89 with DHHN2016", utm32h, gkEtrs, &projected,
+         true},
         {"etrs89+h to utm32+dhhn2016, nothing fails", etrs89, utm32, &inside, false},
     };
     for (const Case &c : cases) {
@@ -555,8 +572,10 @@ TEST_F(LanesAgainstPerPoint, HeightsInABatchGiveThePerPointBits) {
         const std::vector<double> z0 = z;
         std::vector<uint16_t> status(n);
         Transformer single, batch;
-        single.setQuasigeoid(grid);
-        batch.setQuasigeoid(grid);
+        for (Transformer *t : {&single, &batch}) {
+            t->setQuasigeoid(grid);
+            t->setRefuseImpossibleCoordinates(c.refuseImpossible);
+        }
         const std::size_t failed = batch.transform(c.source, c.target, n, x.data(), y.data(),
                                                    z.data(), x.data(), y.data(), z.data(),
                                                    status.data());
