@@ -344,21 +344,23 @@ std::size_t Transformer::planFromPositions(const CoordinateSystem &source,
               nullptr);
     const bool snapBack = source.coordSys == target.coordSys;
     std::size_t failed = 0;
+    // Without a branch, so that the compiler runs it in the vector unit; the
+    // tolerance is the pipeline's fmax() for the finite x of a point that
+    // did not fail.
     for (std::size_t i = 0; i < count; ++i) {
         const uint16_t error = positionStatus[i] != 0 ? positionStatus[i] : status[i];
-        double x = planX[i], y = planY[i];
-        if (error == 0 && snapBack) {
-            const double tolerance = std::fmax(std::fabs(x) * snapBackTolerance, snapBackTolerance);
-            if (std::fabs(x - xS[i]) <= tolerance) x = xS[i], y = yS[i];
-        }
-        if (error != 0) x = y = 0.0;
+        const double x = planX[i], y = planY[i], xSource = xS[i], ySource = yS[i];
+        const double scaled = std::fabs(x) * snapBackTolerance;
+        const double tolerance = scaled > snapBackTolerance ? scaled : snapBackTolerance;
+        const bool back = snapBack & (std::fabs(x - xSource) <= tolerance);
+        const bool fine = error == 0;
         // Read before written: the inputs may be the outputs.
-        xT[i] = x;
-        yT[i] = y;
+        xT[i] = fine ? (back ? xSource : x) : 0.0;
+        yT[i] = fine ? (back ? ySource : y) : 0.0;
         status[i] = error;
-        if (gridUsed) gridUsed[i] = -1;
-        failed += error != 0;
+        failed += !fine;
     }
+    if (gridUsed) std::fill_n(gridUsed, count, int16_t{-1});
     return failed;
 }
 
