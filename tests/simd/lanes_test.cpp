@@ -484,7 +484,7 @@ TEST_F(LanesAgainstPerPoint, QuasigeoidPassGivesThePerPointBitsAndCountsItsFailu
     // Every start within a block of eight, so that the hard points fall in
     // every lane and in the per-point tail.
     for (std::size_t start = 0; start < 8; ++start) {
-        SCOPED_TRACE("from point " + std::to_string(start));
+        SCOPED_TRACE(::testing::Message() << "from point " << start);
         const std::size_t n = p.x.size() - start;
         std::vector<double> zeta(n);
         const std::size_t failed = grid->anomalies(n, &p.x[start], &p.y[start], zeta.data());
