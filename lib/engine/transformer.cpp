@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -319,9 +320,48 @@ double convertedHeight(HeightStep step, double z, double zeta) {
 
 void Transformer::heightPositions(const CoordinateSystem &source, std::size_t count,
                                   const double *xS, const double *yS, double *longitude,
-                                  double *latitude) {
+                                  double *latitude, uint16_t *status) {
     if (!positions_) positions_ = std::make_unique<Transformer>();
-    positions_->transform(source, etrs89Geographic, count, xS, yS, longitude, latitude, nullptr);
+    // Refusing what the plan refuses, so that the positions' errors are the
+    // plan's where planFromPositions() takes them.
+    positions_->setRefuseImpossibleCoordinates(refuseImpossible_);
+    positions_->transform(source, etrs89Geographic, count, xS, yS, longitude, latitude, status);
+}
+
+// Without a datum shift the lanes and the pipeline project a point between
+// two projected systems back to ETRS89 degrees and forward again, and
+// within one system snap the round trip's round-off back onto the source
+// point: so the positions the heights needed serve the plan coordinates
+// too, and the heights save an inverse projection of their own.
+std::size_t Transformer::planFromPositions(const CoordinateSystem &source,
+                                           const CoordinateSystem &target, std::size_t count,
+                                           const double *xS, const double *yS,
+                                           const double *longitude, const double *latitude,
+                                           const uint16_t *positionStatus, double *planX,
+                                           double *planY, double *xT, double *yT,
+                                           uint16_t *status, int16_t *gridUsed) {
+    transform(etrs89Geographic, target, count, longitude, latitude, planX, planY, status,
+              nullptr);
+    const bool snapBack = source.coordSys == target.coordSys;
+    std::size_t failed = 0;
+    // Without a branch, so that the compiler runs it in the vector unit; the
+    // tolerance is the pipeline's fmax() for the finite x of a point that
+    // did not fail.
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint16_t error = positionStatus[i] != 0 ? positionStatus[i] : status[i];
+        const double x = planX[i], y = planY[i], xSource = xS[i], ySource = yS[i];
+        const double scaled = std::fabs(x) * snapBackTolerance;
+        const double tolerance = scaled > snapBackTolerance ? scaled : snapBackTolerance;
+        const bool back = snapBack & (std::fabs(x - xSource) <= tolerance);
+        const bool fine = error == 0;
+        // Read before written: the inputs may be the outputs.
+        xT[i] = fine ? (back ? xSource : x) : 0.0;
+        yT[i] = fine ? (back ? ySource : y) : 0.0;
+        status[i] = error;
+        failed += !fine;
+    }
+    if (gridUsed) std::fill_n(gridUsed, count, int16_t{-1});
+    return failed;
 }
 
 ErrorCode Transformer::transform(const CoordinateSystem &source, const CoordinateSystem &target,
@@ -329,24 +369,22 @@ ErrorCode Transformer::transform(const CoordinateSystem &source, const Coordinat
                                  double &zT) {
     const HeightStep step = heightStep(source, target);
     ErrorCode error = heightRefusal(step, quasigeoid_.get());
+    // The plan coordinates before the anomaly, as the batch orders them: a
+    // point that fails both keeps the plan's error (a latitude beyond the
+    // pole is no point outside the quasigeoid).
+    if (error == ErrorCode::none) error = transform(source, target, xS, yS, xT, yT);
     double zeta = 0.0;
-    if (error == ErrorCode::none && step != HeightStep::copy && isGeographic(source))
-        error = quasigeoid_->anomalyAt(xS, yS, zeta);
-    if (error == ErrorCode::none && step != HeightStep::copy && !isGeographic(source) &&
-        !isGeographic(target)) {
-        double longitude = 0.0, latitude = 0.0;
-        heightPositions(source, 1, &xS, &yS, &longitude, &latitude);
-        error = quasigeoid_->anomalyAt(longitude, latitude, zeta);
+    if (error == ErrorCode::none && step != HeightStep::copy) {
+        if (isGeographic(source)) {
+            error = quasigeoid_->anomalyAt(xS, yS, zeta);
+        } else if (isGeographic(target)) {
+            error = quasigeoid_->anomalyAt(xT, yT, zeta);
+        } else {
+            double longitude = 0.0, latitude = 0.0;
+            heightPositions(source, 1, &xS, &yS, &longitude, &latitude);
+            error = quasigeoid_->anomalyAt(longitude, latitude, zeta);
+        }
     }
-    if (error != ErrorCode::none) {
-        gridUsed_ = -1;
-        xT = yT = zT = 0.0;
-        return error;
-    }
-    error = transform(source, target, xS, yS, xT, yT);
-    if (error == ErrorCode::none && step != HeightStep::copy && isGeographic(target) &&
-        !isGeographic(source))
-        error = quasigeoid_->anomalyAt(xT, yT, zeta);
     if (error != ErrorCode::none) {
         gridUsed_ = -1;
         xT = yT = zT = 0.0;
@@ -375,36 +413,52 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
     constexpr std::size_t pointsPerPart = 8192;
     const bool anomaly = step != HeightStep::copy;
     const std::size_t scratch = std::min(count, pointsPerPart);
-    heightScratch_.resize(scratch * 3);
-    planStatus_.resize(scratch);
-    double *const zeta = heightScratch_.data(), *const longitude = zeta + scratch,
-                 *const latitude = longitude + scratch;
     const bool fromSource = anomaly && isGeographic(source);
     const bool fromTarget = anomaly && !fromSource && isGeographic(target);
+    const bool throughPositions = anomaly && !fromSource && !fromTarget;
+    heightScratch_.resize(scratch * (throughPositions ? 5 : 3));
+    planStatus_.resize(scratch);
+    if (throughPositions) positionStatus_.resize(scratch);
+    double *const zeta = heightScratch_.data(), *const longitude = zeta + scratch,
+                 *const latitude = longitude + scratch, *const planX = latitude + scratch,
+                 *const planY = planX + scratch;
     // h - zeta and H + zeta, exactly as the per-point path writes them: the
     // sign only flips zeta.
     const double sign = step == HeightStep::subtractAnomaly ? -1.0 : 1.0;
     std::size_t failed = 0;
     for (std::size_t first = 0; first < count; first += pointsPerPart) {
         const std::size_t n = std::min(pointsPerPart, count - first);
+        std::size_t withoutAnomaly = 0;
         if (fromSource) {
-            quasigeoid_->anomalies(n, xS + first, yS + first, zeta);
-        } else if (anomaly && !fromTarget) {
-            heightPositions(source, n, xS + first, yS + first, longitude, latitude);
-            quasigeoid_->anomalies(n, longitude, latitude, zeta);
+            withoutAnomaly = quasigeoid_->anomalies(n, xS + first, yS + first, zeta);
+        } else if (throughPositions) {
+            heightPositions(source, n, xS + first, yS + first, longitude, latitude,
+                            positionStatus_.data());
+            withoutAnomaly = quasigeoid_->anomalies(n, longitude, latitude, zeta);
         }
         uint16_t *pointStatus = status ? status + first : planStatus_.data();
-        transform(source, target, n, xS + first, yS + first, xT + first, yT + first, pointStatus,
-                  gridUsed ? gridUsed + first : nullptr);
-        if (fromTarget) quasigeoid_->anomalies(n, xT + first, yT + first, zeta);
+        int16_t *pointGrid = gridUsed ? gridUsed + first : nullptr;
+        const std::size_t planFailed =
+            throughPositions
+                ? planFromPositions(source, target, n, xS + first, yS + first, longitude,
+                                    latitude, positionStatus_.data(), planX, planY, xT + first,
+                                    yT + first, pointStatus, pointGrid)
+                : transform(source, target, n, xS + first, yS + first, xT + first, yT + first,
+                            pointStatus, pointGrid);
+        if (fromTarget) withoutAnomaly = quasigeoid_->anomalies(n, xT + first, yT + first, zeta);
+        // Every height first, in a loop without a branch that the compiler
+        // runs in the vector unit; the failures, rare in a batch, after it.
+        if (anomaly) {
+            for (std::size_t i = 0; i < n; ++i) zT[first + i] = zS[first + i] + sign * zeta[i];
+        } else if (zT != zS) {
+            std::memmove(zT + first, zS + first, n * sizeof(double));
+        }
+        if (planFailed == 0 && withoutAnomaly == 0) continue;
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t p = first + i;
             // NaN: outside the quasigeoid, or in a cell of it without values.
             const bool heightFails = anomaly && std::isnan(zeta[i]);
-            if (pointStatus[i] == 0 && !heightFails) {
-                zT[p] = anomaly ? zS[p] + sign * zeta[i] : zS[p];
-                continue;
-            }
+            if (pointStatus[i] == 0 && !heightFails) continue;
             if (pointStatus[i] == 0) {
                 pointStatus[i] = static_cast<uint16_t>(ErrorCode::outsideGrid);
                 xT[p] = yT[p] = 0.0;

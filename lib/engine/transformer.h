@@ -99,7 +99,8 @@ public:
     // the call above, bit for bit.  Besides its errors: 9 for heights that
     // cannot be converted between these systems, 23 without the quasigeoid
     // it needs, 24 for a point outside the quasigeoid or in a cell of it
-    // without values; a failed point gets 0.0 for all three.
+    // without values (a point whose plan coordinates fail too gets their
+    // error, as in the batch); a failed point gets 0.0 for all three.
     ErrorCode transform(const CoordinateSystem &source, const CoordinateSystem &target,
                         double xS, double yS, double zS, double &xT, double &yT, double &zT);
 
@@ -168,9 +169,20 @@ private:
     }
 
     // The ETRS89 geographic position of `count` source points where the
-    // height's anomaly is read, when neither side is geographic.
+    // height's anomaly is read, when neither side is geographic, with each
+    // point's error (or 0) in `status` where that is not null.
     void heightPositions(const CoordinateSystem &source, std::size_t count, const double *xS,
-                         const double *yS, double *longitude, double *latitude);
+                         const double *yS, double *longitude, double *latitude,
+                         uint16_t *status = nullptr);
+    // The batch's plan coordinates between two projected ETRS89 systems
+    // from the positions heightPositions() gave (`positionStatus` their
+    // errors): the same bits and errors as the batch call without heights.
+    // `planX` and `planY` are scratch of `count` values.
+    std::size_t planFromPositions(const CoordinateSystem &source, const CoordinateSystem &target,
+                                  std::size_t count, const double *xS, const double *yS,
+                                  const double *longitude, const double *latitude,
+                                  const uint16_t *positionStatus, double *planX, double *planY,
+                                  double *xT, double *yT, uint16_t *status, int16_t *gridUsed);
 
     std::shared_ptr<const Grid> grid_;
     std::shared_ptr<const GridChain> chain_;
@@ -180,7 +192,7 @@ private:
     std::unique_ptr<Transformer> positions_;
     // A batch's part of anomalies and positions, and of its statuses.
     std::vector<double> heightScratch_;
-    std::vector<uint16_t> planStatus_;
+    std::vector<uint16_t> planStatus_, positionStatus_;
     PipelineState state_;
     bool refuseImpossible_ = false;
     int gridUsed_ = -1;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The quasigeoid's pass over a batch: zeta at each point, without a branch
-// per point, so that the compiler runs it in the vector unit's lanes
-// (gathering the four nodes of each cell); included by one file per level
-// (vertical_grid.cpp for every CPU, anomaly_pass_avx2.cpp and
-// anomaly_pass_avx512.cpp compiled for their levels).  Only + - * on doubles: the same bits in every lane and build.
+// per point.  The pass of every CPU (vertical_grid.cpp) and the tail of the
+// AVX2 and AVX-512 passes (anomaly_pass_avx2.cpp, anomaly_pass_avx512.cpp),
+// which do its steps in its order in their lanes.  Only + - * on doubles:
+// the same bits in every lane and build.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +19,11 @@ struct PassGrid {
 
 // zeta[i] for each point; NaN where the point lies outside the nodes or
 // its cell has a node without a value (0 * NaN is NaN, so a node without a
-// value spoils its cell whatever its weight).
-inline void anomalyPass(const PassGrid &g, std::size_t count, const double *longitude,
+// value spoils its cell whatever its weight).  Returns how many are NaN.
+inline std::size_t anomalyPass(const PassGrid &g, std::size_t count, const double *longitude,
                         const double *latitude, double *zeta) {
     const double nan = __builtin_nan("");
+    std::size_t withoutValue = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double x = (longitude[i] - g.west) * g.perLonDegree;
         const double y = (latitude[i] - g.south) * g.perLatDegree;
@@ -41,7 +42,9 @@ inline void anomalyPass(const PassGrid &g, std::size_t count, const double *long
         const double value =
             (1.0 - fx) * (1.0 - fy) * a + fx * (1.0 - fy) * b + (1.0 - fx) * fy * d + fx * fy * e;
         zeta[i] = inside ? value : nan;
+        withoutValue += !(inside & (value == value));
     }
+    return withoutValue;
 }
 
 }  // namespace tolvex::vgrid

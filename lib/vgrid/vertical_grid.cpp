@@ -98,15 +98,15 @@ ErrorCode VerticalGrid::anomalyAt(double longitude, double latitude, double &zet
 
 #if defined(TOLVEX_LANES_AVX)
 namespace vgrid {
-void anomalyPassAvx2(const PassGrid &g, std::size_t count, const double *longitude,
-                     const double *latitude, double *zeta);
-void anomalyPassAvx512(const PassGrid &g, std::size_t count, const double *longitude,
-                       const double *latitude, double *zeta);
+std::size_t anomalyPassAvx2(const PassGrid &g, std::size_t count, const double *longitude,
+                            const double *latitude, double *zeta);
+std::size_t anomalyPassAvx512(const PassGrid &g, std::size_t count, const double *longitude,
+                              const double *latitude, double *zeta);
 }  // namespace vgrid
 #endif
 
-void VerticalGrid::anomalies(std::size_t count, const double *longitude, const double *latitude,
-                             double *zeta) const {
+std::size_t VerticalGrid::anomalies(std::size_t count, const double *longitude,
+                                    const double *latitude, double *zeta) const {
     const vgrid::PassGrid g{c_.anomalies.data(), c_.west, c_.south, perLonDegree_, perLatDegree_,
                             lastColumn_, lastRow_, static_cast<int32_t>(c_.columns),
                             static_cast<int32_t>(c_.columns) - 2, static_cast<int32_t>(c_.rows) - 2};
@@ -114,14 +114,11 @@ void VerticalGrid::anomalies(std::size_t count, const double *longitude, const d
     // The lanes' level says what the CPU runs.
     const SimdLevel level = simdLevel();
     if (level == SimdLevel::avx512)
-        vgrid::anomalyPassAvx512(g, count, longitude, latitude, zeta);
-    else if (level == SimdLevel::avx2)
-        vgrid::anomalyPassAvx2(g, count, longitude, latitude, zeta);
-    else
-        vgrid::anomalyPass(g, count, longitude, latitude, zeta);
-#else
-    vgrid::anomalyPass(g, count, longitude, latitude, zeta);
+        return vgrid::anomalyPassAvx512(g, count, longitude, latitude, zeta);
+    if (level == SimdLevel::avx2)
+        return vgrid::anomalyPassAvx2(g, count, longitude, latitude, zeta);
 #endif
+    return vgrid::anomalyPass(g, count, longitude, latitude, zeta);
 }
 
 }  // namespace tolvex

@@ -52,8 +52,9 @@ public:
 
     // anomalyAt() for `count` points at once, in a pass of its own over a
     // batch (in the vector unit's lanes where the CPU has AVX2): zeta[i]
-    // with the bits anomalyAt() gives, or NaN where it fails.
-    void anomalies(std::size_t count, const double *longitude, const double *latitude,
+    // with the bits anomalyAt() gives, or NaN where it fails.  Returns the
+    // number of NaNs.
+    std::size_t anomalies(std::size_t count, const double *longitude, const double *latitude,
                    double *zeta) const;
 
     // The nodes' extent in degrees.

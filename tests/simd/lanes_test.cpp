@@ -28,6 +28,7 @@
 #include "support/ntv2_writer.h"
 #include "support/scratch_directory.h"
 #include "support/state_grid.h"
+#include "vgrid/vertical_grid.h"
 
 namespace tolvex::testing {
 namespace {
@@ -423,6 +424,180 @@ TEST_F(LanesAgainstPerPoint, DamagedBlocksAndAChangedFileFailAsPointByPoint) {
     EXPECT_EQ(compare("file changed"), n);
     for (double &value : y) value -= 4.0;
     EXPECT_EQ(compare("file changed, blocks cached before"), n);
+}
+
+// A quasigeoid of 61 x 41 nodes over part of Germany with two nodes without
+// a value, and points that take every road of the quasigeoid's pass: inside,
+// on the nodes and the four edges, just beyond each edge, in the cells
+// around a missing node, and not finite.
+std::shared_ptr<const VerticalGrid> smallQuasigeoid() {
+    VerticalGrid::Contents c;
+    c.west = 8.0;
+    c.south = 50.0;
+    c.lonSpacing = 0.05;
+    c.latSpacing = 0.025;
+    c.columns = 61;
+    c.rows = 41;
+    for (uint32_t row = 0; row < c.rows; ++row)
+        for (uint32_t column = 0; column < c.columns; ++column)
+            c.anomalies.push_back(static_cast<float>(40.0 + 0.37 * column - 0.21 * row +
+                                                     0.013 * column * row));
+    c.anomalies[20 * 61 + 30] = std::nanf("");
+    c.anomalies[0 * 61 + 60] = std::nanf("");
+    std::shared_ptr<const VerticalGrid> grid;
+    std::string problem;
+    EXPECT_EQ(VerticalGrid::make(std::move(c), grid, problem), ErrorCode::none) << problem;
+    return grid;
+}
+
+// Degrees; 1003 of them, so that the last blocks of four and of eight are
+// partly filled.
+Points quasigeoidPoints() {
+    const double east = 11.0, north = 51.0, tiny = 1e-12;
+    const double hard[][2] = {
+        {8.0, 50.0},          {east, north},         {east, 50.5},          {9.3, north},
+        {8.0, 50.7},          {9.0, 50.0},           {8.0 - tiny, 50.5},    {east + tiny, 50.5},
+        {9.5, 50.0 - tiny},   {9.5, north + tiny},   {9.5, 50.5},           {9.51, 50.51},
+        {9.49, 50.49},        {9.5, 50.49},          {10.99, 50.01},        {east, 50.0},
+        {nan, 50.5},          {9.5, nan},            {infinity, 50.5},      {9.5, -infinity},
+        {-1e300, 50.5},       {9.5, 1e300},          {8.025, 50.0125},      {10.0, 50.75},
+    };
+    Points p;
+    Random draw;
+    for (std::size_t i = 0; i < 1003; ++i) {
+        if (i % 5 == 4) {
+            const double *point = hard[(i / 5) % std::size(hard)];
+            p.x.push_back(point[0]);
+            p.y.push_back(point[1]);
+        } else {
+            p.x.push_back(7.9 + 3.2 * draw.unit());
+            p.y.push_back(49.95 + 1.1 * draw.unit());
+        }
+    }
+    return p;
+}
+
+TEST_F(LanesAgainstPerPoint, QuasigeoidPassGivesThePerPointBitsAndCountsItsFailures) {
+    const std::shared_ptr<const VerticalGrid> grid = smallQuasigeoid();
+    ASSERT_TRUE(grid);
+    const Points p = quasigeoidPoints();
+    // Every start within a block of eight, so that the hard points fall in
+    // every lane and in the per-point tail.
+    for (std::size_t start = 0; start < 8; ++start) {
+        SCOPED_TRACE(::testing::Message() << "from point " << start);
+        const std::size_t n = p.x.size() - start;
+        std::vector<double> zeta(n);
+        const std::size_t failed = grid->anomalies(n, &p.x[start], &p.y[start], zeta.data());
+        std::size_t expectedFailed = 0, differing = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            double single = 0.0;
+            const bool ok =
+                grid->anomalyAt(p.x[start + i], p.y[start + i], single) == ErrorCode::none;
+            expectedFailed += !ok;
+            const bool same = ok ? std::memcmp(&single, &zeta[i], sizeof single) == 0
+                                 : std::isnan(zeta[i]);
+            if (!same && ++differing <= 5)
+                ADD_FAILURE() << "at " << p.x[start + i] << ", " << p.y[start + i] << ": pass "
+                              << zeta[i] << ", per point " << (ok ? single : nan);
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(failed, expectedFailed);
+        EXPECT_GT(expectedFailed, 0u);
+        EXPECT_LT(expectedFailed, n / 2);
+    }
+}
+
+// The batch with heights, in place, against the per-point call: the plan
+// coordinates' failures, the quasigeoid's, and batches where nothing fails,
+// in both directions and between two UTM systems.
+TEST_F(LanesAgainstPerPoint, HeightsInABatchGiveThePerPointBits) {
+    const std::shared_ptr<const VerticalGrid> grid = smallQuasigeoid();
+    ASSERT_TRUE(grid);
+    const Points geographic = quasigeoidPoints();
+    const CoordinateSystem etrs89{6, 163, 0, false, HeightSystem::ellipsoidal};
+    const CoordinateSystem utm32{3, 163, 32, false, HeightSystem::dhhn2016};
+    const CoordinateSystem utm32h{3, 163, 32, false, HeightSystem::ellipsoidal};
+    const CoordinateSystem utmh{3, 163, 0, false, HeightSystem::ellipsoidal};
+    const CoordinateSystem gkEtrs{2, 163, 3, false, HeightSystem::dhhn2016};
+    Transformer project;
+    Points projected;
+    for (std::size_t i = 0; i < geographic.x.size(); ++i) {
+        double e = 0.0, n = 0.0;
+        project.transform(CoordinateSystem{6, 163, 0, false}, CoordinateSystem{3, 163, 32, false},
+                          geographic.x[i], geographic.y[i], e, n);
+        projected.x.push_back(e);
+        projected.y.push_back(n);
+    }
+    // Eastings and northings that fail or are refused in UTM, among them
+    // zones beyond 1 to 60 for a zone taken from the easting.
+    for (const auto &point : rawPoints) {
+        projected.x.insert(projected.x.begin() + 7 * (&point - rawPoints), point[0]);
+        projected.y.insert(projected.y.begin() + 7 * (&point - rawPoints), point[1]);
+    }
+    for (double easting : {61500000.0, 500000.0, 32500000.0 - 3e6, 33300000.0}) {
+        projected.x.push_back(easting);
+        projected.y.push_back(5650000.0);
+    }
+    // The points inside the quasigeoid's valued cells: a batch where
+    // nothing fails takes no road of the failures.
+    Points inside;
+    for (std::size_t i = 0; i < geographic.x.size(); ++i) {
+        double zeta = 0.0;
+        if (grid->anomalyAt(geographic.x[i], geographic.y[i], zeta) != ErrorCode::none) continue;
+        inside.x.push_back(geographic.x[i]);
+        inside.y.push_back(geographic.y[i]);
+    }
+    struct Case {
+        const char *name;
+        CoordinateSystem source, target;
+        const Points *points;
+        bool someFail, refuseImpossible = false;
+    };
+    const Case cases[] = {
+        {"etrs89+h to utm32+dhhn2016", etrs89, utm32, &geographic, true},
+        {"utm32+dhhn2016 to etrs89+h", utm32, etrs89, &projected, true},
+        {"utm32+h to utm32+dhhn2016", utm32h, utm32, &projected, true},
+        {"utm+h to utm32+dhhn2016, impossible points refused", utmh, utm32, &projected, true,
+         true},
+        {"utm+h to utm32+dhhn2016", utmh, utm32, &projected, true},
+        {"utm32+h to Gauss-Krueger strip 3 on ETRS89 with DHHN2016", utm32h, gkEtrs, &projected,
+         true},
+        {"etrs89+h to utm32+dhhn2016, nothing fails", etrs89, utm32, &inside, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = c.points->x.size();
+        std::vector<double> x = c.points->x, y = c.points->y, z(n);
+        for (std::size_t i = 0; i < n; ++i) z[i] = 100.0 + 0.5 * i;
+        const std::vector<double> z0 = z;
+        std::vector<uint16_t> status(n);
+        Transformer single, batch;
+        for (Transformer *t : {&single, &batch}) {
+            t->setQuasigeoid(grid);
+            t->setRefuseImpossibleCoordinates(c.refuseImpossible);
+        }
+        const std::size_t failed = batch.transform(c.source, c.target, n, x.data(), y.data(),
+                                                   z.data(), x.data(), y.data(), z.data(),
+                                                   status.data());
+        std::size_t expectedFailed = 0, differing = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            double xT = 0.0, yT = 0.0, zT = 0.0;
+            const ErrorCode error = single.transform(c.source, c.target, c.points->x[i],
+                                                     c.points->y[i], z0[i], xT, yT, zT);
+            expectedFailed += error != ErrorCode::none;
+            const bool same = status[i] == static_cast<uint16_t>(error) &&
+                              std::memcmp(&xT, &x[i], sizeof xT) == 0 &&
+                              std::memcmp(&yT, &y[i], sizeof yT) == 0 &&
+                              std::memcmp(&zT, &z[i], sizeof zT) == 0;
+            if (!same && ++differing <= 5)
+                ADD_FAILURE() << "point " << i << ": batch " << status[i] << " " << x[i] << " "
+                              << y[i] << " " << z[i] << ", per point " << int(error) << " " << xT
+                              << " " << yT << " " << zT;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(failed, expectedFailed);
+        EXPECT_EQ(expectedFailed > 0, c.someFail);
+    }
 }
 
 }  // namespace
