@@ -84,6 +84,23 @@ void setUpConformal(double e, double (&conformal)[conformalTerms]) {
     for (int k = 0; k < conformalTerms; ++k) conformal[k] = root[2 * k] - sigma[2 * k + 1];
 }
 
+// d_k with sum_{j=1..terms} c_j U_{j-1}(x) = sum_{k<terms} d_k x^k, the
+// Chebyshev polynomials of the second kind by U_{j+1} = 2x U_j - U_{j-1}.
+// The terms decay with n^j, so the powers' coefficients lose nothing that
+// matters (they grow with 2^k only).
+void toPowersOfCosine(const double (&c)[kruegerOrder], int terms, double *d) {
+    double previous[kruegerOrder] = {};  // U_{j-2}
+    double current[kruegerOrder] = {1.0};  // U_{j-1}
+    for (int k = 0; k < terms; ++k) d[k] = 0.0;
+    for (int j = 0; j < terms; ++j) {
+        for (int k = 0; k <= j; ++k) d[k] += c[j] * current[k];
+        double next[kruegerOrder] = {};
+        for (int k = 0; k + 1 < kruegerOrder; ++k) next[k + 1] = 2.0 * current[k];
+        for (int k = 0; k < kruegerOrder; ++k) next[k] -= previous[k];
+        for (int k = 0; k < kruegerOrder; ++k) previous[k] = current[k], current[k] = next[k];
+    }
+}
+
 // What of the exact series depends on the ellipsoid alone; the rectifying
 // radius A still without the strip system's factor.
 KruegerSeries kruegerOf(const Ellipsoid &ellipsoid, double firstEccentricitySq) {
@@ -102,6 +119,8 @@ KruegerSeries kruegerOf(const Ellipsoid &ellipsoid, double firstEccentricitySq) 
         s.alpha[j] = polynomialInN(alphaPolynomials[j], n);
         s.beta[j] = polynomialInN(betaPolynomials[j], n);
     }
+    toPowersOfCosine(s.alpha, forwardTerms, s.alphaPowers);
+    toPowersOfCosine(s.beta, inverseTerms, s.betaPowers);
     return s;
 }
 

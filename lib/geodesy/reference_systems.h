@@ -69,6 +69,12 @@ struct KruegerSeries {
     // sin 2 zeta ... sin 12 zeta.
     double alpha[kruegerOrder];
     double beta[kruegerOrder];
+    // The same sums as polynomials in cos 2 zeta: sum c_j sin 2j zeta =
+    // sin 2 zeta sum d_k cos^k 2 zeta (k = 0..terms-1), through sin 2j zeta
+    // = sin 2 zeta U_{j-1}(cos 2 zeta); d of alpha's first forwardTerms
+    // and of beta's first inverseTerms.
+    double alphaPowers[forwardTerms];
+    double betaPowers[inverseTerms];
     double conformal[conformalTerms];  // G's coefficients of s^0, s^2, ...
     double perOneMinusEccentricitySq;  // 1 / (1 - e^2)
 };

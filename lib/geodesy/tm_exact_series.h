@@ -75,32 +75,37 @@ inline SineCosine<Real> ofCorrection(const Real &d, double sign) {
             1.0 + w * (0.5 + w * (1.0 / 24 + w * (1.0 / 720)))};
 }
 
-// The sum of c_j sin 2j zeta' (j = 1..terms) by Clenshaw's recurrence, and
-// of 2j c_j cos 2j zeta' (j = 1..6), the derivative's, for zeta' with
-// sin 2xi', cos 2xi', sinh 2eta', cosh 2eta' given.
 template <class Real>
 struct ComplexSum {
     Real real, imaginary;
 };
 
+// The sum of c_j sin 2j zeta' (j = 1..terms) as sin 2zeta' times a
+// polynomial in x = cos 2zeta' (d its coefficients, KruegerSeries'
+// powers), for zeta' with sin 2xi', cos 2xi', sinh 2eta', cosh 2eta'
+// given.  Estrin's scheme in complex numbers: Clenshaw's recurrence would
+// chain a complex multiplication per term, and the lanes wait on it.
 template <int terms, class Real>
-inline ComplexSum<Real> sineSum(const double (&c)[kruegerOrder], const Real &sin2, const Real &cos2,
+inline ComplexSum<Real> sineSum(const double (&d)[terms], const Real &sin2, const Real &cos2,
                                 const Real &sinh2, const Real &cosh2) {
-    // 2 cos 2zeta' and sin 2zeta' as complex numbers.
-    const Real twiceCosReal = 2.0 * (cos2 * cosh2);
-    const Real twiceCosImaginary = -2.0 * (sin2 * sinh2);
+    static_assert(terms == 4 || terms == 5);
+    const Real xr = cos2 * cosh2;
+    const Real xi = 0.0 - sin2 * sinh2;
     const Real sinReal = sin2 * cosh2;
     const Real sinImaginary = cos2 * sinh2;
-    static_assert(terms >= 2 && terms <= kruegerOrder);
-    Real br = c[terms - 1], bi = 0.0;  // b_j
-    Real nr = 0.0, ni = 0.0;           // b_{j+1}
-    for (int j = terms - 2; j >= 0; --j) {
-        const Real tr = (twiceCosReal * br - twiceCosImaginary * bi) - nr + c[j];
-        const Real ti = (twiceCosReal * bi + twiceCosImaginary * br) - ni;
-        nr = br, ni = bi;
-        br = tr, bi = ti;
+    const Real x2r = xr * xr - xi * xi;
+    const Real x2i = 2.0 * (xr * xi);
+    const Real lowReal = d[0] + d[1] * xr, lowImaginary = d[1] * xi;
+    const Real highReal = d[2] + d[3] * xr, highImaginary = d[3] * xi;
+    Real pr = lowReal + (x2r * highReal - x2i * highImaginary);
+    Real pi = lowImaginary + (x2r * highImaginary + x2i * highReal);
+    if constexpr (terms == 5) {
+        const Real x4r = x2r * x2r - x2i * x2i;
+        const Real x4i = 2.0 * (x2r * x2i);
+        pr = pr + d[4] * x4r;
+        pi = pi + d[4] * x4i;
     }
-    return {sinReal * br - sinImaginary * bi, sinReal * bi + sinImaginary * br};
+    return {sinReal * pr - sinImaginary * pi, sinReal * pi + sinImaginary * pr};
 }
 
 // 1 + sum 2j c_j cos 2j zeta', the derivative of zeta' + sum c_j sin 2j zeta'.
@@ -191,7 +196,7 @@ inline GridCoordinates<typename L::Real> exactForwardSeries(const ProjectionCons
     const KruegerSeries &s = k.exact;
     const SphereCoordinates<Real> z = sphereCoordinates<L>(s, ofB, l);
     near = L::moderate(z.tanXi);
-    const ComplexSum<Real> sum = sineSum<forwardTerms>(s.alpha, z.sin2, z.cos2, z.sinh2, z.cosh2);
+    const ComplexSum<Real> sum = sineSum<forwardTerms>(s.alphaPowers, z.sin2, z.cos2, z.sinh2, z.cosh2);
     return {k.falseEasting + s.scaledRectifyingRadius * (z.eta + sum.imaginary),
             k.falseNorthing + s.scaledRectifyingRadius * (z.xi + sum.real)};
 }
@@ -264,7 +269,7 @@ inline GeographicCoordinates<typename L::Real> exactInverseSeries(
     const Real sh = L::select(eta < 0.0, 0.0 - shMagnitude, shMagnitude);
     const Real ch = (growth + perGrowth) * 0.5;
     const ComplexSum<Real> sum =
-        sineSum<inverseTerms>(s.beta, 2.0 * (ofXi.sine * ofXi.cosine),
+        sineSum<inverseTerms>(s.betaPowers, 2.0 * (ofXi.sine * ofXi.cosine),
                 (ofXi.cosine - ofXi.sine) * (ofXi.cosine + ofXi.sine), 2.0 * (sh * ch),
                 ch * ch + sh * sh);
 

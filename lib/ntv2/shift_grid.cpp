@@ -154,6 +154,7 @@ ErrorCode ShiftGrid::Loader::run(const char *path) {
     if (error != ErrorCode::none) return error;
     if (grid_.latShifts_.size() == grid_.subGridHeaders_.size()) {
         // Every node shift is in memory: the file is done with.
+        grid_.pairShifts();
         grid_.file_.close();
         return ErrorCode::none;
     }
@@ -287,6 +288,20 @@ ErrorCode ShiftGrid::load(const char *path, std::unique_ptr<const ShiftGrid> &gr
     }
 }
 
+void ShiftGrid::pairShifts() {
+    pairedShifts_.resize(latShifts_.size());
+    for (std::size_t k = 0; k < latShifts_.size(); ++k) {
+        const std::vector<float> &lat = latShifts_[k];
+        const std::vector<float> &lon = lonShifts_[k];
+        std::vector<float> &paired = pairedShifts_[k];
+        paired.resize(2 * lat.size());
+        for (std::size_t i = 0; i < lat.size(); ++i) {
+            paired[2 * i] = lat[i];
+            paired[2 * i + 1] = lon[i];
+        }
+    }
+}
+
 ErrorCode ShiftGrid::assemble(Contents contents, std::unique_ptr<const ShiftGrid> &grid) {
     const std::size_t count = contents.subGridHeaders.size();
     const bool inMemory = !contents.nodeSource;
@@ -312,6 +327,7 @@ ErrorCode ShiftGrid::assemble(Contents contents, std::unique_ptr<const ShiftGrid
         assembled->subGridNodes_ = std::move(contents.subGridNodes);
         assembled->latShifts_ = std::move(contents.latShifts);
         assembled->lonShifts_ = std::move(contents.lonShifts);
+        if (inMemory) assembled->pairShifts();
         assembled->nodeCache_ = std::move(contents.nodeSource);
         assembled->majorFrom_ = contents.majorFrom;
         assembled->minorFrom_ = contents.minorFrom;

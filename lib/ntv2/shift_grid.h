@@ -121,6 +121,12 @@ public:
     const float *lonShifts(uint32_t index) const {
         return nodeCache_ ? nullptr : lonShifts_[index].data();
     }
+    // The same shifts paired, each node's latitude then longitude shift, so
+    // that the lanes fetch a node's two with one 64-bit gather; null while
+    // the nodes are served from the file.
+    const float *pairedShifts(uint32_t index) const {
+        return nodeCache_ ? nullptr : pairedShifts_[index].data();
+    }
     // The cache that serves an NTv2 file's nodes from the file, or null:
     // nodes in memory, or served by another format's reader.
     const NodeCache *nodeCache() const { return ntv2Cache_; }
@@ -169,6 +175,10 @@ private:
 
     ShiftGrid() = default;
 
+    // Fills pairedShifts_ from the node tables in memory.  May throw
+    // std::bad_alloc.
+    void pairShifts();
+
     // One evaluation of the interpolated shifts.  `wholeCell`: the cell must
     // lie within the sub-grid; otherwise only its first and last node index
     // are tested, as the library's single grid always has.
@@ -185,6 +195,7 @@ private:
     std::vector<SubGridHeader> subGridHeaders_;
     std::vector<std::vector<float>> latShifts_;  // arc-seconds
     std::vector<std::vector<float>> lonShifts_;  // arc-seconds, positive west
+    std::vector<std::vector<float>> pairedShifts_;  // 2 per node: latitude, longitude
     // Ellipsoid axes of the file's source (from) and target (to) system, metres.
     double majorFrom_ = 0.0;
     double minorFrom_ = 0.0;

@@ -10,7 +10,7 @@
 //                  comparisons < <= > >= == (giving a Mask), fabs and sqrt
 //                  found by argument-dependent lookup, converted from double
 //   load, storeWhere, toArray, floor, select, none, both, either, negate,
-//   bits, gatherFloats   as lanes_scalar.h describes them
+//   bits, gatherFloatPairs as lanes_scalar.h describes them
 //
 // Every lane does the per-point code's operations in the per-point code's
 // order (the arithmetic itself is shared: tm_exact_series.h, bilinear.h,
@@ -403,16 +403,16 @@ private:
     // `ok`; gives the lanes whose nodes were at hand.
     static Mask fetchNodes(const LaneSubGrid &g, Mask ok, const Real &a, CellNodes<Real> &lat,
                            CellNodes<Real> &lon) {
-        if (g.latShifts) {
+        if (g.pairedShifts) {
             // Dropped lanes read node 0: every index stays in the table.
             const Real index = L::select(ok, a, 0.0);
             const auto row = static_cast<std::ptrdiff_t>(g.nodesPerRow);
-            lat = {L::gatherFloats(g.latShifts, index), L::gatherFloats(g.latShifts + 1, index),
-                   L::gatherFloats(g.latShifts + row, index),
-                   L::gatherFloats(g.latShifts + row + 1, index)};
-            lon = {L::gatherFloats(g.lonShifts, index), L::gatherFloats(g.lonShifts + 1, index),
-                   L::gatherFloats(g.lonShifts + row, index),
-                   L::gatherFloats(g.lonShifts + row + 1, index)};
+            const float *south = g.pairedShifts;
+            const float *north = south + 2 * row;
+            L::gatherFloatPairs(south, index, lat.a, lon.a);
+            L::gatherFloatPairs(south + 2, index, lat.a1, lon.a1);
+            L::gatherFloatPairs(north, index, lat.b, lon.b);
+            L::gatherFloatPairs(north + 2, index, lat.c, lon.c);
             return ok;
         }
         // Served from the file: from the blocks cached, the lanes' cells in

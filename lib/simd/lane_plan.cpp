@@ -10,7 +10,7 @@ void appendLaneSubGrids(const ShiftGrid &grid, int16_t gridIndex,
         subGrids.push_back({grid.subGridHeader(k), static_cast<double>(nodes.nodesPerRow),
                             static_cast<double>(nodes.nodeCount),
                             static_cast<double>(nodes.rowCount), grid.latShifts(k),
-                            grid.lonShifts(k), grid.nodeCache(), nodes.firstNodeOffset,
+                            grid.lonShifts(k), grid.pairedShifts(k), grid.nodeCache(), nodes.firstNodeOffset,
                             gridIndex});
     }
 }

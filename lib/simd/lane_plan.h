@@ -27,6 +27,7 @@ struct LaneSubGrid {
     // the node records at firstNodeOffset, as far as it has them cached.
     const float *latShifts;
     const float *lonShifts;
+    const float *pairedShifts;  // both, node by node (ShiftGrid::pairedShifts)
     const NodeCache *nodeCache;
     int64_t firstNodeOffset;
     int16_t grid;  // the index of its grid in a chain, 0 for a grid alone

@@ -67,8 +67,18 @@ struct Lanes {
         return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(biased), 52));
     }
 
-    static Real gatherFloats(const float *base, Real index) {
-        return _mm256_cvtps_pd(_mm_i32gather_ps(base, _mm256_cvttpd_epi32(index.v), 4));
+    // One 64-bit gather fetches each lane's pair; a permutation then puts
+    // the four first halves below the four second ones.  (The masked form:
+    // GCC 12 takes the plain one's undefined source for an uninitialised
+    // value.)
+    static void gatherFloatPairs(const float *pairs, Real index, Real &first, Real &second) {
+        const __m256d both = _mm256_mask_i32gather_pd(
+            _mm256_setzero_pd(), reinterpret_cast<const double *>(pairs),
+            _mm256_cvttpd_epi32(index.v), _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+        const __m256 apart = _mm256_permutevar8x32_ps(_mm256_castpd_ps(both),
+                                                      _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+        first = _mm256_cvtps_pd(_mm256_castps256_ps128(apart));
+        second = _mm256_cvtps_pd(_mm256_extractf128_ps(apart, 1));
     }
 };
 

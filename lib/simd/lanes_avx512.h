@@ -68,9 +68,18 @@ struct Lanes {
         return _mm512_maskz_scalef_pd(0xff, _mm512_set1_pd(1.0), k.v);
     }
 
-    static Real gatherFloats(const float *base, Real index) {
+    // One 64-bit gather fetches each lane's pair; a permutation then puts
+    // the eight first halves below the eight second ones.  (Masked forms,
+    // as above.)
+    static void gatherFloatPairs(const float *pairs, Real index, Real &first, Real &second) {
         const __m256i whole = _mm512_maskz_cvttpd_epi32(0xff, index.v);
-        return _mm512_maskz_cvtps_pd(0xff, _mm256_i32gather_ps(base, whole, 4));
+        const __m512d both = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, whole, pairs, 8);
+        const __m512 apart = _mm512_maskz_permutexvar_ps(
+            0xffff, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15),
+            _mm512_castpd_ps(both));
+        const __m512d halves = _mm512_castps_pd(apart);
+        first = _mm512_maskz_cvtps_pd(0xff, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xf, halves, 0)));
+        second = _mm512_maskz_cvtps_pd(0xff, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xf, halves, 1)));
     }
 };
 

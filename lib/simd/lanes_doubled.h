@@ -78,8 +78,9 @@ struct Doubled {
 
     static Real powerOfTwo(Real k) { return {Inner::powerOfTwo(k.lo), Inner::powerOfTwo(k.hi)}; }
 
-    static Real gatherFloats(const float *base, Real index) {
-        return {Inner::gatherFloats(base, index.lo), Inner::gatherFloats(base, index.hi)};
+    static void gatherFloatPairs(const float *pairs, Real index, Real &first, Real &second) {
+        Inner::gatherFloatPairs(pairs, index.lo, first.lo, second.lo);
+        Inner::gatherFloatPairs(pairs, index.hi, first.hi, second.hi);
     }
 };
 

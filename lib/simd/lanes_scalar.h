@@ -37,10 +37,13 @@ struct Lanes {
 
     static Real powerOfTwo(Real k) { return OneLane::powerOfTwo(k); }
 
-    // base[index] widened, for lanes whose index is a whole number in
-    // [0, 2^31) (callers zero the indices of lanes they have dropped).
-    static Real gatherFloats(const float *base, Real index) {
-        return base[static_cast<long>(index)];
+    // pairs[2 index] and pairs[2 index + 1] widened, for lanes whose index
+    // is a whole number in [0, 2^31) (callers zero the indices of lanes
+    // they have dropped).
+    static void gatherFloatPairs(const float *pairs, Real index, Real &first, Real &second) {
+        const float *pair = pairs + 2 * static_cast<long>(index);
+        first = pair[0];
+        second = pair[1];
     }
 };
 

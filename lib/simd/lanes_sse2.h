@@ -79,11 +79,12 @@ struct Lanes {
         return _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(biased), 52));
     }
 
-    static Real gatherFloats(const float *base, Real index) {
+    static void gatherFloatPairs(const float *pairs, Real index, Real &first, Real &second) {
         const __m128i whole = _mm_cvttpd_epi32(index.v);
-        const int first = _mm_cvtsi128_si32(whole);
-        const int second = _mm_cvtsi128_si32(_mm_srli_si128(whole, 4));
-        return _mm_set_pd(base[second], base[first]);
+        const float *low = pairs + 2 * _mm_cvtsi128_si32(whole);
+        const float *high = pairs + 2 * _mm_cvtsi128_si32(_mm_srli_si128(whole, 4));
+        first = _mm_set_pd(high[0], low[0]);
+        second = _mm_set_pd(high[1], low[1]);
     }
 };
 
