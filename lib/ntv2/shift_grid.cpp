@@ -153,10 +153,18 @@ ErrorCode ShiftGrid::Loader::run(const char *path) {
     const ErrorCode error = readSubGrids();
     if (error != ErrorCode::none) return error;
     if (grid_.latShifts_.size() == grid_.subGridHeaders_.size()) {
-        // Every node shift is in memory: the file is done with.
-        grid_.pairShifts();
-        grid_.file_.close();
-        return ErrorCode::none;
+        // Every node shift is in memory: the file is done with.  Without
+        // memory for the lanes' paired copy the shifts are served from the
+        // file instead, as when the node tables themselves do not fit.
+        try {
+            grid_.pairShifts();
+            grid_.file_.close();
+            return ErrorCode::none;
+        } catch (const std::bad_alloc &) {
+            grid_.pairedShifts_ = {};
+            grid_.latShifts_ = {};
+            grid_.lonShifts_ = {};
+        }
     }
     std::vector<NodeRecordRange> ranges;
     ranges.reserve(grid_.subGridNodes_.size());

@@ -69,13 +69,17 @@ TEST_F(GridMemory, NodeShiftsWithoutMemoryAreServedFromTheFile) {
     const ShiftResult inMemory = toEtrs89(testLongitude, testLatitude);
     ASSERT_EQ(inMemory.ok, 1);
 
-    // Each node array of this grid takes 64000 floats, 256000 bytes.
-    ASSERT_EQ(loadShortOfMemory(grid64000(), 200000), 0) << "no error for the node arrays";
-    EXPECT_TRUE(gridOnFile());
-    const ShiftResult onFile = toEtrs89(testLongitude, testLatitude);
-    ASSERT_EQ(onFile.ok, 1) << onFile;
-    EXPECT_EQ(std::memcmp(&onFile.longitude, &inMemory.longitude, sizeof(double)), 0);
-    EXPECT_EQ(std::memcmp(&onFile.latitude, &inMemory.latitude, sizeof(double)), 0);
+    // Each node array of this grid takes 64000 floats, 256000 bytes; the
+    // lanes' copy of both, side by side, 512000.
+    for (const std::size_t failing : {std::size_t{200000}, std::size_t{300000}}) {
+        SCOPED_TRACE(failing);
+        ASSERT_EQ(loadShortOfMemory(grid64000(), failing), 0) << "no error for the node arrays";
+        EXPECT_TRUE(gridOnFile());
+        const ShiftResult onFile = toEtrs89(testLongitude, testLatitude);
+        ASSERT_EQ(onFile.ok, 1) << onFile;
+        EXPECT_EQ(std::memcmp(&onFile.longitude, &inMemory.longitude, sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(&onFile.latitude, &inMemory.latitude, sizeof(double)), 0);
+    }
 }
 
 TEST_F(GridMemory, SubGridTablesWithoutMemoryFailWith18AndLeaveNoGrid) {
