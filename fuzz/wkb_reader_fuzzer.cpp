@@ -104,6 +104,12 @@ void checkHeights(const WkbView &view, const ParsedGeometries &parsed) {
     heightsCore().transform(&view, 1, batch);
     const GeometryResult &result = batch.results[0];
     check(result.status != GeometryStatus::malformed);
+    // A geometry of another system is refused as such before its heights
+    // are looked at.
+    if (result.status == GeometryStatus::otherSystem) {
+        check(batch.wkb(0).empty());
+        return;
+    }
     if (anyPointWithoutZ(parsed)) {
         check(result.status == GeometryStatus::noHeights && batch.wkb(0).empty());
         return;
