@@ -3,18 +3,6 @@
 
 namespace tolvex::cli {
 
-std::vector<std::string> splitList(const std::string &list, char separator) {
-    std::vector<std::string> entries;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(separator, start);
-        if (end == std::string::npos) end = list.size();
-        if (end > start) entries.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return entries;
-}
-
 std::string findGridFile(const std::string &name, const GridSearch &search) {
     if (search.hasFolder(name) || search.exists(name)) return name;
     std::vector<std::string> folders;

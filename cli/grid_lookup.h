@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "gridfiles/grid_files.h"
+
 namespace tolvex::cli {
 
 struct GridSearch {
@@ -34,8 +36,7 @@ GridChoice chooseGrids(const std::vector<std::string> &options, const char *envi
 // else `name` (which then fails to open).
 std::string findGridFile(const std::string &name, const GridSearch &search);
 
-// The non-empty entries of `list`, split at `separator`.
-std::vector<std::string> splitList(const std::string &list, char separator);
+using tolvex::splitList;  // lib/gridfiles/grid_files.h
 
 // Where the Debian package puts the grid.
 constexpr const char *systemGridPath = "/usr/share/proj/BETA2007.gsb";

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/error_code.h"
 
@@ -33,6 +34,10 @@ ErrorCode loadGridFile(const std::string &path, std::shared_ptr<const Grid> &gri
 // Never throws.
 ErrorCode loadQuasigeoidFile(const std::string &path, std::shared_ptr<const VerticalGrid> &grid,
                              std::string &problem);
+
+// The non-empty entries of `list`, split at `separator` (a search path,
+// a list of grids).
+std::vector<std::string> splitList(const std::string &list, char separator);
 
 // Whether `bytes` (at least 4) open a TIFF or BigTIFF file, in either byte
 // order.

@@ -14,6 +14,7 @@
 #include "geometry/geometry_transformer.h"
 #include "geometry/system_srids.h"
 #include "geometry/wkb_format.h"
+#include "gridfiles/grid_files.h"
 #include "grid_store.h"
 
 using tolvex::CoordinateSystem;
@@ -217,8 +218,8 @@ TolvexPlan *tolvex_plan_create(const TolvexPlanRequest *request, TolvexReport *r
         grids.named = request->grids != nullptr;
         for (std::size_t i = 0; grids.named && i < request->gridCount; ++i)
             grids.names.emplace_back(request->grids[i]);
-        grids.defaults = tolvex::postgres::splitList(request->defaultGrids, ':');
-        grids.folders = tolvex::postgres::splitList(request->gridFolders, ':');
+        grids.defaults = tolvex::splitList(request->defaultGrids, ':');
+        grids.folders = tolvex::splitList(request->gridFolders, ':');
         if (plan->source && !plan->addConversion(*plan->source, 0, *report)) return nullptr;
         return plan.release();
     } catch (...) {

@@ -85,18 +85,6 @@ bool loadGrid(const std::string &path, std::shared_ptr<const Grid> &grid, GridPr
 
 }  // namespace
 
-std::vector<std::string> splitList(const std::string &list, char separator) {
-    std::vector<std::string> entries;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(separator, start);
-        if (end == std::string::npos) end = list.size();
-        if (end > start) entries.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return entries;
-}
-
 bool loadGrids(const GridRequest &request, LoadedGrids &grids, GridProblem &problem) {
     const std::vector<std::string> &names = request.named ? request.names : request.defaults;
     grids = LoadedGrids{};

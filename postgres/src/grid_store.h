@@ -51,7 +51,5 @@ bool loadGrids(const GridRequest &request, LoadedGrids &grids, GridProblem &prob
 bool findMisfit(const LoadedGrids &grids, const CoordinateSystem &source,
                 const CoordinateSystem &target, GridProblem &problem);
 
-// The entries of `list` between `separator`s, empty ones left out.
-std::vector<std::string> splitList(const std::string &list, char separator);
 
 }  // namespace tolvex::postgres
