@@ -19,11 +19,13 @@ bool GtxNodeCache::tryRead(const Slot &slot, uint64_t block, std::size_t first, 
                            uint32_t *bits, bool &damaged) {
     const uint32_t before = slot.sequence.load(std::memory_order_acquire);
     if (before & 1u) return false;
-    const int64_t tag = slot.tag.load(std::memory_order_relaxed);
+    // Acquire loads rather than a fence (which the thread sanitizer does
+    // not follow): a value of a fill under way also brings its odd
+    // sequence number, which the last load then sees.
+    const int64_t tag = slot.tag.load(std::memory_order_acquire);
     if (tag < 0 || static_cast<uint64_t>(tag >> 1) != block) return false;
     for (std::size_t i = 0; i < count; ++i)
-        bits[i] = slot.values[first + i].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+        bits[i] = slot.values[first + i].load(std::memory_order_acquire);
     if (slot.sequence.load(std::memory_order_relaxed) != before) return false;
     damaged = (tag & 1) != 0;
     return true;
@@ -72,11 +74,10 @@ ErrorCode GtxNodeCache::readNodes(uint64_t block, std::size_t first, std::size_t
     }
     const uint32_t sequence = slot.sequence.load(std::memory_order_relaxed);
     slot.sequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     slot.tag.store(static_cast<int64_t>(block) * 2 + (blockDamaged ? 1 : 0),
-                   std::memory_order_relaxed);
+                   std::memory_order_release);
     for (std::size_t i = 0; i < length / 4; ++i)
-        slot.values[i].store(decoded[i], std::memory_order_relaxed);
+        slot.values[i].store(decoded[i], std::memory_order_release);
     slot.sequence.store(sequence + 2, std::memory_order_release);
     if (blockDamaged) return ErrorCode::readError;
     std::copy_n(decoded + first, count, bits);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/system_names.h"
@@ -248,6 +249,35 @@ TEST_F(Heights, AQuasigeoidServedFromItsFileGivesTheBitsOfOneInMemory) {
     const auto *cache = dynamic_cast<const GtxNodeCache *>(onFile->nodeSource());
     ASSERT_NE(cache, nullptr);
     EXPECT_GT(cache->blockReads(), 3u);
+}
+
+// Threads that read one quasigeoid through its file's single cache slot,
+// evicting one another's blocks all the time, each get the bits in memory.
+TEST_F(Heights, ThreadsSharingAQuasigeoidOnFileGetTheBitsInMemory) {
+    std::vector<double> xs, ys, expected;
+    std::mt19937 draw(17);
+    std::uniform_real_distribution<double> lon(5.5, 15.5), lat(47.0, 55.5);
+    for (int i = 0; i < 3000; ++i) {
+        xs.push_back(lon(draw)), ys.push_back(lat(draw));
+        double zeta = 0.0;
+        ASSERT_EQ(grid_->anomalyAt(xs.back(), ys.back(), zeta), ErrorCode::none);
+        expected.push_back(zeta);
+    }
+    std::vector<std::size_t> mismatches(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t k = 0; k < xs.size(); ++k) {
+                const std::size_t i = (k * (2 * t + 1) + t * 101) % xs.size();
+                double zeta = 0.0;
+                if (onFile_->anomalyAt(xs[i], ys[i], zeta) != ErrorCode::none ||
+                    std::memcmp(&zeta, &expected[i], 8) != 0)
+                    ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    for (const std::size_t m : mismatches) EXPECT_EQ(m, 0u);
 }
 
 // What is checked before use stays so on file (the header's counts against
