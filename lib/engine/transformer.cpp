@@ -419,6 +419,11 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
     heightScratch_.resize(scratch * (throughPositions ? 5 : 3));
     planStatus_.resize(scratch);
     if (throughPositions) positionStatus_.resize(scratch);
+    // A grid served from its file may also fail a point with a read error,
+    // which the batch reports as the per-point path does.
+    uint16_t *const heightErrors = anomaly && quasigeoid_->nodesOnFile()
+                                       ? (heightStatus_.resize(scratch), heightStatus_.data())
+                                       : nullptr;
     double *const zeta = heightScratch_.data(), *const longitude = zeta + scratch,
                  *const latitude = longitude + scratch, *const planX = latitude + scratch,
                  *const planY = planX + scratch;
@@ -430,11 +435,11 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
         const std::size_t n = std::min(pointsPerPart, count - first);
         std::size_t withoutAnomaly = 0;
         if (fromSource) {
-            withoutAnomaly = quasigeoid_->anomalies(n, xS + first, yS + first, zeta);
+            withoutAnomaly = quasigeoid_->anomalies(n, xS + first, yS + first, zeta, heightErrors);
         } else if (throughPositions) {
             heightPositions(source, n, xS + first, yS + first, longitude, latitude,
                             positionStatus_.data());
-            withoutAnomaly = quasigeoid_->anomalies(n, longitude, latitude, zeta);
+            withoutAnomaly = quasigeoid_->anomalies(n, longitude, latitude, zeta, heightErrors);
         }
         uint16_t *pointStatus = status ? status + first : planStatus_.data();
         int16_t *pointGrid = gridUsed ? gridUsed + first : nullptr;
@@ -445,7 +450,7 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
                                     yT + first, pointStatus, pointGrid)
                 : transform(source, target, n, xS + first, yS + first, xT + first, yT + first,
                             pointStatus, pointGrid);
-        if (fromTarget) withoutAnomaly = quasigeoid_->anomalies(n, xT + first, yT + first, zeta);
+        if (fromTarget) withoutAnomaly = quasigeoid_->anomalies(n, xT + first, yT + first, zeta, heightErrors);
         // Every height first, in a loop without a branch that the compiler
         // runs in the vector unit; the failures, rare in a batch, after it.
         if (anomaly) {
@@ -460,7 +465,8 @@ std::size_t Transformer::transform(const CoordinateSystem &source, const Coordin
             const bool heightFails = anomaly && std::isnan(zeta[i]);
             if (pointStatus[i] == 0 && !heightFails) continue;
             if (pointStatus[i] == 0) {
-                pointStatus[i] = static_cast<uint16_t>(ErrorCode::outsideGrid);
+                pointStatus[i] = heightErrors ? heightErrors[i]
+                                              : static_cast<uint16_t>(ErrorCode::outsideGrid);
                 xT[p] = yT[p] = 0.0;
                 if (gridUsed) gridUsed[p] = -1;
             }

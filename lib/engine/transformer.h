@@ -192,7 +192,7 @@ private:
     std::unique_ptr<Transformer> positions_;
     // A batch's part of anomalies and positions, and of its statuses.
     std::vector<double> heightScratch_;
-    std::vector<uint16_t> planStatus_, positionStatus_;
+    std::vector<uint16_t> planStatus_, positionStatus_, heightStatus_;
     PipelineState state_;
     bool refuseImpossible_ = false;
     int gridUsed_ = -1;

@@ -15,7 +15,7 @@ ErrorCode readGeoTiffGrid(const char *, std::unique_ptr<const ShiftGrid> &, std:
 }
 
 ErrorCode readGeoTiffVerticalGrid(const char *, std::shared_ptr<const VerticalGrid> &,
-                                  std::string &problem) {
+                                  std::string &problem, std::size_t, std::size_t) {
     problem = "GeoTIFF grids need libtiff, and this build of Tolvex has none (build it where "
               "libtiff is installed, Debian package libtiff-dev), or use the quasigeoid's GTX "
               "or text file";

@@ -176,7 +176,10 @@ public:
     bool readImages(ShiftGrid::Contents &contents, std::vector<TiffRaster> &rasters);
     bool readNodesIntoMemory(const std::vector<TiffRaster> &rasters, ShiftGrid::Contents &contents);
     // The first image as a vertical grid, its nodes read whole.
-    bool readVertical(VerticalGrid::Contents &contents);
+    // `raster` is set for serving the nodes from the file; they are read
+    // into `contents` only when there are at most `largestInMemory`.
+    bool readVertical(VerticalGrid::Contents &contents, TiffRaster &raster,
+                      std::size_t largestInMemory);
 
 private:
     // What later images take from earlier ones when they do not say.
@@ -582,7 +585,8 @@ bool GridReader::readNodesIntoMemory(const std::vector<TiffRaster> &rasters,
     return true;
 }
 
-bool GridReader::readVertical(VerticalGrid::Contents &contents) {
+bool GridReader::readVertical(VerticalGrid::Contents &contents, TiffRaster &raster,
+                              std::size_t largestInMemory) {
     TIFF *tiff = file_.handle();
     const char *xml = nullptr;
     const Metadata metadata =
@@ -626,10 +630,9 @@ bool GridReader::readVertical(VerticalGrid::Contents &contents) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    if (width < 2 || height < 2 || uint64_t{width} * height > VerticalGrid::maxNodes)
+    if (width < 2 || height < 2 || uint64_t{width} * height > VerticalGrid::maxNodesOnFile)
         return fail("an image of " + std::to_string(width) + " x " + std::to_string(height) +
                     " nodes");
-    TiffRaster raster;
     raster.directoryOffset = TIFFCurrentDirOffset(tiff);
     raster.width = width;
     raster.height = height;
@@ -664,7 +667,20 @@ bool GridReader::readVertical(VerticalGrid::Contents &contents) {
     contents.latSpacing = resY;
     contents.columns = width;
     contents.rows = height;
-    contents.anomalies.assign(std::size_t{width} * height, 0.0f);
+    raster.vertical = true;
+    raster.latSample = raster.lonSample = 0;
+    raster.lonPositiveEast = false;  // served as it is, not negated
+    raster.hasNoData = noData.has_value();
+    raster.noData = noData ? static_cast<float>(*noData) : 0.0f;
+    if (uint64_t{width} * height > std::min<uint64_t>(largestInMemory, VerticalGrid::maxNodes))
+        return true;
+    try {
+        contents.anomalies.assign(std::size_t{width} * height, 0.0f);
+    } catch (const std::bad_alloc &) {
+        // No memory for the nodes is no error: they are served from the
+        // file instead, as a large grid's are.
+        return true;
+    }
 
     std::vector<unsigned char> staging(raster.stagingBytes());
     for (uint32_t block = 0; block < raster.blocksAcross * raster.blocksDown; ++block) {
@@ -702,22 +718,34 @@ bool GridReader::readVertical(VerticalGrid::Contents &contents) {
 }  // namespace
 
 ErrorCode readGeoTiffVerticalGrid(const char *path, std::shared_ptr<const VerticalGrid> &grid,
-                                  std::string &problem) {
+                                  std::string &problem, std::size_t largestInMemory,
+                                  std::size_t budgetBytes) {
     try {
-        TiffFile file;
-        const ErrorCode opened = file.open(path);
+        auto file = std::make_unique<TiffFile>();
+        const ErrorCode opened = file->open(path);
         if (opened == ErrorCode::cannotOpenFile) {
             problem = "no regular file to open";
             return opened;
         }
         if (opened != ErrorCode::none) {
             problem = "not a TIFF file that libtiff can read" +
-                      (file.message().empty() ? std::string() : " (" + file.message() + ")");
+                      (file->message().empty() ? std::string() : " (" + file->message() + ")");
             return opened;
         }
-        GridReader reader(file, problem);
+        GridReader reader(*file, problem);
         VerticalGrid::Contents contents;
-        if (!reader.readVertical(contents)) return ErrorCode::readError;
+        TiffRaster raster;
+        if (!reader.readVertical(contents, raster, largestInMemory)) return ErrorCode::readError;
+        if (contents.anomalies.empty()) {
+            if (raster.keptNodes() > TiffNodeSource::largestBlockNodes) {
+                problem = "blocks of " + std::to_string(raster.keptNodes()) +
+                          " nodes, too large to serve from the file: tile it "
+                          "(gdal_translate -co TILED=YES)";
+                return ErrorCode::readError;
+            }
+            contents.nodeSource =
+                std::make_unique<TiffVerticalSource>(std::move(file), raster, budgetBytes);
+        }
         return VerticalGrid::make(std::move(contents), grid, problem);
     } catch (const std::bad_alloc &) {
         problem = "out of memory";

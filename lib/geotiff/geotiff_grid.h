@@ -66,7 +66,14 @@ ErrorCode readGeoTiffGrid(const char *path, std::unique_ptr<const ShiftGrid> &gr
 // them.  Only its first image is read.  Returns none with `grid` set, or
 // with `grid` untouched cannotOpenFile (19), readError (20) or outOfMemory
 // (18), `problem` saying why.  Never throws.
+//
+// A grid of more than `largestInMemory` nodes (or whose nodes find no
+// memory) is served from its file through the decoded-block cache of
+// horizontal grids (TiffNodeSource, at most `budgetBytes` of blocks); its
+// values are checked as each block is decoded.
 ErrorCode readGeoTiffVerticalGrid(const char *path, std::shared_ptr<const VerticalGrid> &grid,
-                                  std::string &problem);
+                                  std::string &problem,
+                                  std::size_t largestInMemory = std::size_t{1} << 26,
+                                  std::size_t budgetBytes = geoTiffBlockBudgetBytes);
 
 }  // namespace tolvex

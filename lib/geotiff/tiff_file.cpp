@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -232,7 +231,14 @@ ErrorCode decodeBlock(TiffFile &file, const TiffRaster &r, uint32_t block,
                 const unsigned char *at = row + (j * perPixel + sample) * valueBytes;
                 float value = shiftOf(rawValue(at, r.sampleType), scale, offset, r.toArcSeconds);
                 if (negate) value = -value;
-                if (!(std::fabs(value) <= ntv2::maxNodeShift)) return false;
+                if (r.vertical) {
+                    if (std::isnan(value) || (r.hasNoData && value == r.noData))
+                        value = std::nanf("");
+                    else if (!(std::fabs(value) < 1000.0f))
+                        return false;
+                } else if (!(std::fabs(value) <= ntv2::maxNodeShift)) {
+                    return false;
+                }
                 out[std::size_t{i} * r.keptWidth + j] = value;
             }
         }

@@ -100,6 +100,12 @@ struct TiffRaster {
     double latScale = 1.0, latOffset = 0.0, lonScale = 1.0, lonOffset = 0.0;
     double toArcSeconds = 1.0;
     bool lonPositiveEast = true;
+    // A vertical grid's one sample, served as both shifts: heights in
+    // metres, NaN (or the no-data value) for a node without one, and a
+    // block holding a value beyond 1000 m damaged.
+    bool vertical = false;
+    bool hasNoData = false;
+    float noData = 0.0f;
 
     std::size_t keptNodes() const { return std::size_t{keptWidth} * keptHeight; }
     // The staging a decode needs at most: the rows of a block inside the image.

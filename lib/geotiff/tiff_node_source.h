@@ -29,6 +29,7 @@
 #include "geotiff/geotiff_grid.h"
 #include "geotiff/tiff_file.h"
 #include "ntv2/node_source.h"
+#include "vgrid/vertical_grid.h"
 
 namespace tolvex {
 
@@ -149,6 +150,35 @@ private:
     mutable std::atomic<uint64_t> decodes_{0};
     TiffNodeSource *previousLive_ = nullptr;  // under the list's mutex
     TiffNodeSource *nextLive_ = nullptr;
+};
+
+// A vertical grid's nodes through the decoded-block cache of horizontal
+// grids, which counts a row's nodes from the east and gives each node's
+// one sample as both its shifts.
+class TiffVerticalSource final : public VerticalNodeSource {
+public:
+    TiffVerticalSource(std::unique_ptr<TiffFile> file, const TiffRaster &raster,
+                       std::size_t budgetBytes)
+        : width_(raster.width), source_(std::move(file), {raster}, budgetBytes) {}
+
+    ErrorCode cell(uint64_t south, uint64_t north, float values[4]) const override {
+        // Node k of a row from the west is node width - 1 - k from the
+        // east, so the pair from the east at width - 2 - k is k + 1, k.
+        const auto fromEast = [this](uint64_t node) {
+            const uint64_t column = node % width_;
+            return static_cast<int64_t>(node - column + (width_ - 2 - column));
+        };
+        float shifts[8];
+        const ErrorCode error = source_.cell(0, fromEast(south), fromEast(north), shifts);
+        if (error != ErrorCode::none) return error;
+        values[0] = shifts[2], values[1] = shifts[0], values[2] = shifts[6], values[3] = shifts[4];
+        return ErrorCode::none;
+    }
+    const TiffNodeSource &blocks() const { return source_; }
+
+private:
+    uint64_t width_;
+    TiffNodeSource source_;
 };
 
 }  // namespace tolvex

@@ -37,8 +37,12 @@ inline constexpr float noValue = -88.8888f;
 
 ErrorCode readGtxBytes(const unsigned char *bytes, std::size_t size,
                        std::shared_ptr<const VerticalGrid> &grid, std::string &problem);
+// A GTX file of more than `largestInMemory` nodes (or whose nodes find no
+// memory) is served from the file, which stays open, through a cache of
+// `cacheSlots` blocks of 4 KB: up to VerticalGrid::maxNodesOnFile nodes.
 ErrorCode readGtxFile(const char *path, std::shared_ptr<const VerticalGrid> &grid,
-                      std::string &problem);
+                      std::string &problem, std::size_t largestInMemory = VerticalGrid::maxNodes,
+                      std::size_t cacheSlots = 4096);
 
 // BKG's text format: one node a line, latitude, longitude (degrees) and
 // height anomaly (metres) separated by blanks or tabs, 999999 for a node

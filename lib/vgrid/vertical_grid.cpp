@@ -27,12 +27,14 @@ bool isEtrs89InterpolationSystem(unsigned epsgCode) {
 ErrorCode VerticalGrid::make(Contents contents, std::shared_ptr<const VerticalGrid> &grid,
                              std::string &problem) {
     const Contents &c = contents;
-    if (c.columns < 2 || c.rows < 2 || uint64_t{c.columns} * c.rows > maxNodes) {
+    const bool onFile = c.nodeSource != nullptr;
+    const uint64_t largest = onFile ? maxNodesOnFile : uint64_t{maxNodes};
+    if (c.columns < 2 || c.rows < 2 || uint64_t{c.columns} * c.rows > largest) {
         problem = "a grid of " + std::to_string(c.columns) + " x " + std::to_string(c.rows) +
-                  " nodes (2 x 2 up to " + std::to_string(maxNodes) + " nodes are read)";
+                  " nodes (2 x 2 up to " + std::to_string(largest) + " nodes are read)";
         return ErrorCode::readError;
     }
-    if (c.anomalies.size() != std::size_t{c.columns} * c.rows) {
+    if (onFile ? !c.anomalies.empty() : c.anomalies.size() != std::size_t{c.columns} * c.rows) {
         problem = std::to_string(c.anomalies.size()) + " values for " +
                   std::to_string(std::size_t{c.columns} * c.rows) + " nodes";
         return ErrorCode::readError;
@@ -72,7 +74,7 @@ VerticalGrid::VerticalGrid(Contents contents)
       perLatDegree_(1.0 / c_.latSpacing),
       lastColumn_(c_.columns - 1.0),
       lastRow_(c_.rows - 1.0),
-      hasGaps_(std::any_of(c_.anomalies.begin(), c_.anomalies.end(),
+      hasGaps_(c_.nodeSource != nullptr || std::any_of(c_.anomalies.begin(), c_.anomalies.end(),
                            [](float value) { return std::isnan(value); })) {}
 
 ErrorCode VerticalGrid::anomalyAt(double longitude, double latitude, double &zeta) const {
@@ -82,12 +84,20 @@ ErrorCode VerticalGrid::anomalyAt(double longitude, double latitude, double &zet
     if (!(x >= 0.0 && x <= lastColumn_ && y >= 0.0 && y <= lastRow_)) return ErrorCode::outsideGrid;
     // Truncation is the floor here, x and y being at least 0.  A point on
     // the east or north edge takes the last cell, at its far side.
-    const std::size_t column = std::min(static_cast<std::size_t>(x), std::size_t{c_.columns} - 2);
-    const std::size_t row = std::min(static_cast<std::size_t>(y), std::size_t{c_.rows} - 2);
+    const uint64_t column = std::min(static_cast<uint64_t>(x), uint64_t{c_.columns} - 2);
+    const uint64_t row = std::min(static_cast<uint64_t>(y), uint64_t{c_.rows} - 2);
     const double fx = x - static_cast<double>(column), fy = y - static_cast<double>(row);
-    const float *south = c_.anomalies.data() + row * c_.columns + column;
-    const float *north = south + c_.columns;
-    const double a = south[0], b = south[1], d = north[0], e = north[1];
+    float nodes[4];
+    if (c_.nodeSource) {
+        const uint64_t sw = row * c_.columns + column;
+        const ErrorCode error = c_.nodeSource->cell(sw, sw + c_.columns, nodes);
+        if (error != ErrorCode::none) return error;
+    } else {
+        const float *south = c_.anomalies.data() + row * c_.columns + column;
+        const float *north = south + c_.columns;
+        nodes[0] = south[0], nodes[1] = south[1], nodes[2] = north[0], nodes[3] = north[1];
+    }
+    const double a = nodes[0], b = nodes[1], d = nodes[2], e = nodes[3];
     // A node without a value fails the whole cell: no value is made up
     // from its neighbours.
     if (hasGaps_ && (std::isnan(a) || std::isnan(b) || std::isnan(d) || std::isnan(e)))
@@ -106,19 +116,44 @@ std::size_t anomalyPassAvx512(const PassGrid &g, std::size_t count, const double
 #endif
 
 std::size_t VerticalGrid::anomalies(std::size_t count, const double *longitude,
-                                    const double *latitude, double *zeta) const {
+                                    const double *latitude, double *zeta,
+                                    uint16_t *errors) const {
+    if (c_.nodeSource) {
+        // Blocks are read and checked as the points need them, which only
+        // the per-point path does; a grid this large is rarely read in
+        // lanes' order anyway.
+        std::size_t failed = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            double value = 0.0;
+            const ErrorCode error = anomalyAt(longitude[i], latitude[i], value);
+            zeta[i] = error == ErrorCode::none ? value : __builtin_nan("");
+            if (errors) errors[i] = static_cast<uint16_t>(error);
+            failed += error != ErrorCode::none;
+        }
+        return failed;
+    }
     const vgrid::PassGrid g{c_.anomalies.data(), c_.west, c_.south, perLonDegree_, perLatDegree_,
                             lastColumn_, lastRow_, static_cast<int32_t>(c_.columns),
                             static_cast<int32_t>(c_.columns) - 2, static_cast<int32_t>(c_.rows) - 2};
 #if defined(TOLVEX_LANES_AVX)
     // The lanes' level says what the CPU runs.
     const SimdLevel level = simdLevel();
+    std::size_t failed;
     if (level == SimdLevel::avx512)
-        return vgrid::anomalyPassAvx512(g, count, longitude, latitude, zeta);
-    if (level == SimdLevel::avx2)
-        return vgrid::anomalyPassAvx2(g, count, longitude, latitude, zeta);
+        failed = vgrid::anomalyPassAvx512(g, count, longitude, latitude, zeta);
+    else if (level == SimdLevel::avx2)
+        failed = vgrid::anomalyPassAvx2(g, count, longitude, latitude, zeta);
+    else
+        failed = vgrid::anomalyPass(g, count, longitude, latitude, zeta);
+#else
+    const std::size_t failed = vgrid::anomalyPass(g, count, longitude, latitude, zeta);
 #endif
-    return vgrid::anomalyPass(g, count, longitude, latitude, zeta);
+    if (errors) {
+        // Nodes in memory fail a point only outside the grid or its values.
+        for (std::size_t i = 0; i < count; ++i)
+            errors[i] = std::isnan(zeta[i]) ? static_cast<uint16_t>(ErrorCode::outsideGrid) : 0;
+    }
+    return failed;
 }
 
 }  // namespace tolvex

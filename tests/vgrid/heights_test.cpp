@@ -8,15 +8,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/system_names.h"
 #include "engine/transformer.h"
 #include "support/quasigeoid_writer.h"
 #include "support/scratch_directory.h"
+#include "vgrid/gtx_node_cache.h"
 #include "vgrid/vertical_formats.h"
 #include "vgrid/vertical_grid.h"
 
@@ -110,12 +114,17 @@ protected:
         std::string problem;
         testing::writeGtx(dir_.file("q.gtx"), q_);
         ASSERT_EQ(readGtxFile(dir_.file("q.gtx").c_str(), grid_, problem), ErrorCode::none);
+        // The same file served from it through a cache of one block, which
+        // every point of another block evicts.
+        ASSERT_EQ(readGtxFile(dir_.file("q.gtx").c_str(), onFile_, problem, 0, 1), ErrorCode::none);
+        ASSERT_TRUE(onFile_->nodesOnFile());
+        ASSERT_FALSE(grid_->nodesOnFile());
     }
     static CoordinateSystem system(const char *name) { return lookUpSystem(name).system; }
 
     ScratchDirectory dir_;
     Quasigeoid q_ = syntheticQuasigeoid();
-    std::shared_ptr<const VerticalGrid> grid_;
+    std::shared_ptr<const VerticalGrid> grid_, onFile_;
 };
 
 TEST_F(Heights, PlanCoordinatesAreThe2dBitsAndHeightsLoseTheAnomaly) {
@@ -172,9 +181,11 @@ TEST_F(Heights, ABatchGivesThePerPointResultsInPlaceAndFailsPointsOutsideWhole) 
             ys[i] = y(draw);
             zs[i] = 100.0 + static_cast<double>(i);
         }
+        for (const auto &grid : {grid_, onFile_}) {
+        SCOPED_TRACE(grid->nodesOnFile() ? "served from the file" : "in memory");
         Transformer single, batch;
-        single.setQuasigeoid(grid_);
-        batch.setQuasigeoid(grid_);
+        single.setQuasigeoid(grid);
+        batch.setQuasigeoid(grid);
         std::vector<double> xt = xs, yt = ys, zt = zs;
         std::vector<uint16_t> status(n);
         const std::size_t failed = batch.transform(source, target, n, xt.data(), yt.data(), zt.data(),
@@ -200,7 +211,120 @@ TEST_F(Heights, ABatchGivesThePerPointResultsInPlaceAndFailsPointsOutsideWhole) 
             EXPECT_LT(failed, n / 2);
         }
         EXPECT_GT(batch.pathCounts().lanes, 0u);
+        }
     }
+}
+
+// A quasigeoid served from its file gives the bits of the same file in
+// memory, points outside and in cells without values failing alike, while
+// its one block of cache is evicted and read again.
+TEST_F(Heights, AQuasigeoidServedFromItsFileGivesTheBitsOfOneInMemory) {
+    q_.at(20, 30) = std::nanf("");
+    testing::writeGtx(dir_.file("holed.gtx"), q_);
+    std::string problem;
+    std::shared_ptr<const VerticalGrid> inMemory, onFile;
+    ASSERT_EQ(readGtxFile(dir_.file("holed.gtx").c_str(), inMemory, problem), ErrorCode::none);
+    ASSERT_EQ(readGtxFile(dir_.file("holed.gtx").c_str(), onFile, problem, 0, 1), ErrorCode::none);
+    ASSERT_TRUE(onFile->nodesOnFile());
+    std::mt19937 draw(5);
+    std::uniform_real_distribution<double> lon(5.0, 16.0), lat(46.5, 56.0);
+    std::vector<double> xs = {5.5, 15.5, 15.5, q_.west + 20.3 * q_.lonSpacing, std::nan("")};
+    std::vector<double> ys = {47.0, 55.5, 47.0, q_.south + 29.5 * q_.latSpacing, 50.0};
+    for (int i = 0; i < 2000; ++i) xs.push_back(lon(draw)), ys.push_back(lat(draw));
+    const std::size_t n = xs.size();
+    std::vector<double> fromMemory(n), fromFile(n);
+    std::vector<uint16_t> errors(n);
+    const std::size_t failedInMemory = inMemory->anomalies(n, xs.data(), ys.data(), fromMemory.data());
+    EXPECT_EQ(onFile->anomalies(n, xs.data(), ys.data(), fromFile.data(), errors.data()), failedInMemory);
+    EXPECT_GT(failedInMemory, 4u);
+    for (std::size_t i = 0; i < n; ++i) {
+        double zetaInMemory = 0.0, zetaOnFile = 0.0;
+        const ErrorCode error = inMemory->anomalyAt(xs[i], ys[i], zetaInMemory);
+        ASSERT_EQ(onFile->anomalyAt(xs[i], ys[i], zetaOnFile), error) << i;
+        EXPECT_EQ(errors[i], static_cast<uint16_t>(error)) << i;
+        EXPECT_EQ(std::memcmp(&zetaInMemory, &zetaOnFile, 8), 0) << i;
+        EXPECT_EQ(std::memcmp(&fromMemory[i], &fromFile[i], 8), 0) << i;
+    }
+    // 41 x 52 nodes in three blocks, read again and again through one slot.
+    const auto *cache = dynamic_cast<const GtxNodeCache *>(onFile->nodeSource());
+    ASSERT_NE(cache, nullptr);
+    EXPECT_GT(cache->blockReads(), 3u);
+}
+
+// Threads that read one quasigeoid through its file's single cache slot,
+// evicting one another's blocks all the time, each get the bits in memory.
+TEST_F(Heights, ThreadsSharingAQuasigeoidOnFileGetTheBitsInMemory) {
+    std::vector<double> xs, ys, expected;
+    std::mt19937 draw(17);
+    std::uniform_real_distribution<double> lon(5.5, 15.5), lat(47.0, 55.5);
+    for (int i = 0; i < 3000; ++i) {
+        xs.push_back(lon(draw)), ys.push_back(lat(draw));
+        double zeta = 0.0;
+        ASSERT_EQ(grid_->anomalyAt(xs.back(), ys.back(), zeta), ErrorCode::none);
+        expected.push_back(zeta);
+    }
+    std::vector<std::size_t> mismatches(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t k = 0; k < xs.size(); ++k) {
+                const std::size_t i = (k * (2 * t + 1) + t * 101) % xs.size();
+                double zeta = 0.0;
+                if (onFile_->anomalyAt(xs[i], ys[i], zeta) != ErrorCode::none ||
+                    std::memcmp(&zeta, &expected[i], 8) != 0)
+                    ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    for (const std::size_t m : mismatches) EXPECT_EQ(m, 0u);
+}
+
+// What is checked before use stays so on file (the header's counts against
+// the file's size); a node that is no height anomaly fails the points of
+// its block with 20, and a file written to while served fails every point
+// from then on, in the batch as point by point.
+TEST_F(Heights, AQuasigeoidServedFromItsFileFailsDamageAndChangeWith20) {
+    std::string problem;
+    std::shared_ptr<const VerticalGrid> grid;
+    const std::string shortened = dir_.file("short.gtx");
+    {
+        std::ifstream in(dir_.file("q.gtx"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        testing::writeFile(shortened, bytes.substr(0, bytes.size() - 4));
+    }
+    EXPECT_EQ(readGtxFile(shortened.c_str(), grid, problem, 0, 1), ErrorCode::readError);
+    EXPECT_NE(problem.find("bytes for 52 x 41 nodes"), std::string::npos) << problem;
+    EXPECT_EQ(grid, nullptr);
+
+    // Node 2000 lies in the second block (nodes 1024 to 2047), row 48.
+    q_.anomalies[2000] = 5000.0f;
+    const std::string damaged = dir_.file("damaged.gtx");
+    testing::writeGtx(damaged, q_);
+    ASSERT_EQ(readGtxFile(damaged.c_str(), grid, problem), ErrorCode::readError);
+    ASSERT_EQ(readGtxFile(damaged.c_str(), grid, problem, 0, 1), ErrorCode::none) << problem;
+    const double southLat = q_.south + 1.5 * q_.latSpacing, damagedLat = q_.south + 47.5 * q_.latSpacing;
+    double zeta = 0.0;
+    EXPECT_EQ(grid->anomalyAt(10.0, southLat, zeta), ErrorCode::none);
+    EXPECT_EQ(grid->anomalyAt(10.0, damagedLat, zeta), ErrorCode::readError);
+    EXPECT_EQ(grid->anomalyAt(10.0, southLat, zeta), ErrorCode::none);
+
+    const CoordinateSystem source = system("etrs89+h"), target = system("utm32+dhhn2016");
+    Transformer transformer;
+    transformer.setQuasigeoid(onFile_);
+    double x[3] = {10.0, 10.0, 10.0}, y[3] = {southLat, damagedLat, 45.0}, z[3] = {1.0, 2.0, 3.0};
+    uint16_t status[3];
+    double xt[3], yt[3], zt[3];
+    ASSERT_EQ(transformer.transform(source, target, 3, x, y, z, xt, yt, zt, status), 1u);
+    EXPECT_EQ(status[2], static_cast<uint16_t>(ErrorCode::outsideGrid));
+    std::ofstream(dir_.file("q.gtx"), std::ios::app | std::ios::binary) << "more";
+    // The second point's block is still cached, the first's not: both fail.
+    EXPECT_EQ(transformer.transform(source, target, 3, x, y, z, xt, yt, zt, status), 3u);
+    for (const uint16_t s : {status[0], status[1]})
+        EXPECT_EQ(s, static_cast<uint16_t>(ErrorCode::readError));
+    EXPECT_EQ(status[2], static_cast<uint16_t>(ErrorCode::outsideGrid));
+    double xp = 0, yp = 0, zp = 0;
+    EXPECT_EQ(transformer.transform(source, target, x[0], y[0], z[0], xp, yp, zp), ErrorCode::readError);
 }
 
 TEST_F(Heights, HeightsThatCannotBeConvertedFailEveryPoint) {

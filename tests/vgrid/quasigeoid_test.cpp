@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "geotiff/geotiff_grid.h"
+#include "geotiff/tiff_node_source.h"
 #include "gridfiles/grid_files.h"
 #include "support/geotiff_writer.h"
 #include "support/quasigeoid_writer.h"
@@ -189,6 +191,86 @@ TEST(QuasigeoidFiles, DamagedFilesAreRefusedSayingWhy) {
     }
     std::string problem;
     load(dir.file("absent"), problem, ErrorCode::cannotOpenFile);
+}
+
+// A GeoTIFF quasigeoid served from its file through the decoded-block cache,
+// at a budget of its fewest slots, gives the bits of the same file in memory
+// point by point and in the batch, holes and points outside failing alike,
+// while its tiles or strips are evicted and decoded again.
+TEST(QuasigeoidFiles, AGeoTiffServedFromItsFileGivesTheBitsOfOneInMemory) {
+    ScratchDirectory dir;
+    Quasigeoid q = syntheticQuasigeoid();
+    q.at(20, 30) = -32768.0f;  // the no-data value
+    q.at(5, 40) = std::nanf("");
+    VerticalTiffLayout tiles;
+    tiles.tileSize = 16;
+    tiles.compression = COMPRESSION_ADOBE_DEFLATE;
+    tiles.predictor = PREDICTOR_FLOATINGPOINT;
+    VerticalTiffLayout strips;
+    strips.rowsPerStrip = 7;
+    strips.compression = COMPRESSION_LZW;
+    std::mt19937 draw(9);
+    std::uniform_real_distribution<double> lon(5.0, 16.0), lat(46.5, 56.0);
+    std::vector<double> xs = {5.5, 15.5, 15.5, q.west + 20.3 * q.lonSpacing, q.west + 4.5 * q.lonSpacing};
+    std::vector<double> ys = {47.0, 55.5, 47.0, q.south + 29.5 * q.latSpacing, q.south + 40.5 * q.latSpacing};
+    for (int i = 0; i < 2000; ++i) xs.push_back(lon(draw)), ys.push_back(lat(draw));
+    const std::size_t n = xs.size();
+    for (const auto &[name, layout] : {std::pair{"tiles", tiles}, std::pair{"strips", strips}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(std::string(name) + ".tif");
+        testing::writeVerticalGeoTiff(path, q, layout);
+        std::string problem;
+        std::shared_ptr<const VerticalGrid> inMemory, onFile;
+        ASSERT_EQ(readGeoTiffVerticalGrid(path.c_str(), inMemory, problem), ErrorCode::none) << problem;
+        ASSERT_EQ(readGeoTiffVerticalGrid(path.c_str(), onFile, problem, 0, 1), ErrorCode::none) << problem;
+        ASSERT_FALSE(inMemory->nodesOnFile());
+        ASSERT_TRUE(onFile->nodesOnFile());
+        EXPECT_EQ(onFile->west(), inMemory->west());
+        EXPECT_EQ(onFile->north(), inMemory->north());
+        std::vector<double> fromMemory(n), fromFile(n);
+        std::vector<uint16_t> errors(n);
+        const std::size_t failed = inMemory->anomalies(n, xs.data(), ys.data(), fromMemory.data());
+        EXPECT_EQ(onFile->anomalies(n, xs.data(), ys.data(), fromFile.data(), errors.data()), failed);
+        EXPECT_GT(failed, 5u);
+        for (std::size_t i = 0; i < n; ++i) {
+            double zetaInMemory = 0.0, zetaOnFile = 0.0;
+            const ErrorCode error = inMemory->anomalyAt(xs[i], ys[i], zetaInMemory);
+            ASSERT_EQ(onFile->anomalyAt(xs[i], ys[i], zetaOnFile), error) << i;
+            EXPECT_EQ(errors[i], static_cast<uint16_t>(error)) << i;
+            EXPECT_EQ(std::memcmp(&zetaInMemory, &zetaOnFile, 8), 0) << i;
+            EXPECT_EQ(std::memcmp(&fromMemory[i], &fromFile[i], 8), 0) << i;
+        }
+        const auto *source = dynamic_cast<const TiffVerticalSource *>(onFile->nodeSource());
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->blocks().slotsInUse(), TiffNodeSource::fewestSlots);
+        // 12 tiles or 8 strips, decoded again and again in four slots.
+        EXPECT_GT(source->blocks().decodes(), 2 * 12u);
+    }
+}
+
+// A block holding a value that is no height anomaly fails its points with
+// 20 (the file in memory is refused whole), the others are served; a file
+// written to while served fails every later point, from blocks decoded
+// before too.
+TEST(QuasigeoidFiles, AGeoTiffServedFromItsFileFailsDamageAndChangeWith20) {
+    ScratchDirectory dir;
+    Quasigeoid q = syntheticQuasigeoid();
+    q.at(30, 45) = 5000.0f;
+    VerticalTiffLayout tiles;
+    tiles.tileSize = 16;
+    const std::string path = dir.file("damaged.tif");
+    testing::writeVerticalGeoTiff(path, q, tiles);
+    std::string problem;
+    std::shared_ptr<const VerticalGrid> grid;
+    EXPECT_EQ(readGeoTiffVerticalGrid(path.c_str(), grid, problem), ErrorCode::readError);
+    ASSERT_EQ(readGeoTiffVerticalGrid(path.c_str(), grid, problem, 0, 1), ErrorCode::none) << problem;
+    double zeta = 0.0;
+    const double damagedLon = q.west + 30.5 * q.lonSpacing, damagedLat = q.south + 44.5 * q.latSpacing;
+    EXPECT_EQ(grid->anomalyAt(damagedLon, damagedLat, zeta), ErrorCode::readError);
+    EXPECT_EQ(grid->anomalyAt(6.0, 47.5, zeta), ErrorCode::none);
+    std::ofstream(path, std::ios::app | std::ios::binary) << "more";
+    EXPECT_EQ(grid->anomalyAt(14.0, 50.0, zeta), ErrorCode::readError);
+    EXPECT_EQ(grid->anomalyAt(6.0, 47.5, zeta), ErrorCode::readError);
 }
 
 }  // namespace
