@@ -715,6 +715,17 @@ bool GridReader::readVertical(VerticalGrid::Contents &contents, TiffRaster &rast
     return true;
 }
 
+// Opens `path` for either reader, saying why it cannot.
+ErrorCode openTiff(const char *path, TiffFile &file, std::string &problem) {
+    const ErrorCode opened = file.open(path);
+    if (opened == ErrorCode::cannotOpenFile)
+        problem = "no regular file to open";
+    else if (opened != ErrorCode::none)
+        problem = "not a TIFF file that libtiff can read" +
+                  (file.message().empty() ? std::string() : " (" + file.message() + ")");
+    return opened;
+}
+
 }  // namespace
 
 ErrorCode readGeoTiffVerticalGrid(const char *path, std::shared_ptr<const VerticalGrid> &grid,
@@ -722,16 +733,8 @@ ErrorCode readGeoTiffVerticalGrid(const char *path, std::shared_ptr<const Vertic
                                   std::size_t budgetBytes) {
     try {
         auto file = std::make_unique<TiffFile>();
-        const ErrorCode opened = file->open(path);
-        if (opened == ErrorCode::cannotOpenFile) {
-            problem = "no regular file to open";
-            return opened;
-        }
-        if (opened != ErrorCode::none) {
-            problem = "not a TIFF file that libtiff can read" +
-                      (file->message().empty() ? std::string() : " (" + file->message() + ")");
-            return opened;
-        }
+        const ErrorCode opened = openTiff(path, *file, problem);
+        if (opened != ErrorCode::none) return opened;
         GridReader reader(*file, problem);
         VerticalGrid::Contents contents;
         TiffRaster raster;
@@ -757,16 +760,8 @@ ErrorCode readGeoTiffGrid(const char *path, std::unique_ptr<const ShiftGrid> &gr
                           std::string &problem, std::size_t budgetBytes) {
     try {
         auto file = std::make_unique<TiffFile>();
-        const ErrorCode opened = file->open(path);
-        if (opened == ErrorCode::cannotOpenFile) {
-            problem = "no regular file to open";
-            return opened;
-        }
-        if (opened != ErrorCode::none) {
-            problem = "not a TIFF file that libtiff can read" +
-                      (file->message().empty() ? std::string() : " (" + file->message() + ")");
-            return opened;
-        }
+        const ErrorCode opened = openTiff(path, *file, problem);
+        if (opened != ErrorCode::none) return opened;
         GridReader reader(*file, problem);
         ShiftGrid::Contents contents;
         std::vector<TiffRaster> rasters;
