@@ -6,9 +6,9 @@ for the GIS path's results.  Nothing here skips: a missing piece (QGIS,
 qgis_process.bin, GDAL's Python, the zip, the tool) fails the tests.
 """
 
-import importlib.util
 import os
 import subprocess
+import types
 import zipfile
 
 import pytest
@@ -53,10 +53,10 @@ def qgis_home(tmp_path_factory):
 def plugin_folder(qgis_home):
     """The folder QGIS_PLUGINPATH names, with tolvex_qgis.zip unpacked in
     it by the function QGIS's "Install from ZIP" calls."""
-    spec = importlib.util.spec_from_file_location(
-        "qgis_plugin_unzip", os.path.join(QGIS_PYTHON, "pyplugin_installer", "unzip.py"))
-    unzip = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(unzip)
+    source = os.path.join(QGIS_PYTHON, "pyplugin_installer", "unzip.py")
+    unzip = types.ModuleType("qgis_plugin_unzip")
+    with open(source, encoding="utf-8") as text:
+        exec(compile(text.read(), source, "exec"), unzip.__dict__)
     archive = _required("TOLVEX_QGIS_ZIP")
     with zipfile.ZipFile(archive) as opened:
         assert min(n for n in opened.namelist() if n.endswith("metadata.txt")) == \
